@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Set-up shared by the run and test commands: install the Debian packages that are missing,
+# build into BUILD_DIR, and put an empty data.mdb beside the program if there is none.
+# Usage: scripts/setup.sh BUILD_DIR [extra cmake options...]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:?usage: setup.sh BUILD_DIR [cmake options]}
+shift
+
+missing=()
+while read -r pkg; do
+  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done < "$here/scripts/packages.txt"
+
+if ((${#missing[@]})); then
+  echo "Installing Debian packages: ${missing[*]}"
+  if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$build_dir" --parallel
+
+# The program never creates its database: the set-up does, once, and never over an existing one.
+if [[ ! -e "$build_dir/data.mdb" ]]; then
+  sqlite3 "$build_dir/data.mdb" < "$here/schema/data.sql" > /dev/null
+  echo "Created an empty database: $build_dir/data.mdb"
+fi

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's commands without windows, on data.mdb in the working directory.
+// Exit codes: 0 success, 1 failure (with the program's message), 2 wrong usage.
+namespace kelvaro::cli {
+
+int run(int argc, char** argv);
+
+// Individual commands, given the arguments after the command's name.
+int list(const QStringList& arguments);
+
+QString usage();
+
+} // namespace kelvaro::cli

@@ -1,0 +1,115 @@
+#include "dialogmessageservice.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelvaro {
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessageService::Icon icon)
+{
+    switch (icon) {
+    case MessageService::Icon::None: return QMessageBox::NoIcon;
+    case MessageService::Icon::Information: return QMessageBox::Information;
+    case MessageService::Icon::Warning: return QMessageBox::Warning;
+    case MessageService::Icon::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The font dialog with the colour effect: Qt's own font dialog does not offer colour.
+class FontColorDialog : public QDialog {
+public:
+    FontColorDialog(QWidget* parent, const MessageService::FontChoice& initial)
+        : QDialog(parent), m_color(initial.color.isValid() ? initial.color : QColor(Qt::black))
+    {
+        setWindowTitle(QStringLiteral("字体"));
+        m_fonts = new QFontDialog(initial.font, this);
+        m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        m_fonts->setWindowFlags(Qt::Widget);
+        m_colorButton = new QPushButton(this);
+        m_colorButton->setObjectName(QStringLiteral("fontColorButton"));
+        connect(m_colorButton, &QPushButton::clicked, this, [this] {
+            const QColor chosen = QColorDialog::getColor(m_color, this, QStringLiteral("颜色"));
+            if (chosen.isValid()) {
+                m_color = chosen;
+                showColor();
+            }
+        });
+        showColor();
+        auto* colorRow = new QHBoxLayout;
+        colorRow->addWidget(new QLabel(QStringLiteral("颜色："), this));
+        colorRow->addWidget(m_colorButton);
+        colorRow->addStretch();
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_fonts);
+        layout->addLayout(colorRow);
+        layout->addWidget(buttons);
+    }
+
+    MessageService::FontChoice choice() const { return {m_fonts->currentFont(), m_color}; }
+
+private:
+    void showColor()
+    {
+        QPixmap swatch(40, 14);
+        swatch.fill(m_color);
+        m_colorButton->setIcon(QIcon(swatch));
+        m_colorButton->setText(m_color.name());
+    }
+
+    QFontDialog* m_fonts = nullptr;
+    QPushButton* m_colorButton = nullptr;
+    QColor m_color;
+};
+
+} // namespace
+
+MessageService::Answer DialogMessageService::message(QWidget* parent, const QString& caption, const QString& text,
+                                                     Icon icon, Buttons buttons)
+{
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if (buttons == Buttons::OkCancel)
+        cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel ? cancel : ok);
+    box.exec();
+    return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;
+}
+
+QString DialogMessageService::openFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString DialogMessageService::saveFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+}
+
+std::optional<MessageService::FontChoice> DialogMessageService::chooseFont(QWidget* parent, const FontChoice& initial)
+{
+    FontColorDialog dialog(parent, initial);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+} // namespace kelvaro

@@ -1,0 +1,150 @@
+#include "mainwindow.h"
+#include "appinfo.h"
+#include "clickablelabel.h"
+#include "mainwindowframe.h"
+#include "messageservice.h"
+#include "pages/importpage.h"
+#include "pages/recipientpage.h"
+#include "pages/senderpage.h"
+#include "platform/platformservices.h"
+
+#include "books/mainbooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace kelvaro {
+
+MainWindow::MainWindow(MainBooks& books, MessageService& messages, PlatformServices& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_books(books), m_messages(messages), m_platform(platform)
+{
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(appinfo::title());
+    setFixedSize(kClientWidth, kClientHeight);
+    m_frame = std::make_unique<MainWindowFrame>(buildMainWindowFrame(this));
+
+    m_senderPage = new SenderPage(books.senders(), messages, m_frame->button(QStringLiteral("SpeedButton8")),
+                                  m_frame->pages[0]);
+    m_recipientPage = new RecipientPage(books.recipients(), messages, m_frame->pages[1]);
+    m_importPage = new ImportPage(books.imports(), messages, m_frame->pages[2]);
+    m_frame->pageControl->setCurrentIndex(1);
+
+    buildMenus();
+    connectToolbar();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.x() + (available.width() - kClientWidth) / 2,
+             available.y() + (available.height() - kClientHeight) / 2);
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+QTabWidget* MainWindow::pageControl() const
+{
+    return m_frame->pageControl;
+}
+
+void MainWindow::buildMenus()
+{
+    m_dataMenu = new QMenu(this);
+    m_dataMenu->setObjectName(QStringLiteral("PopupMenu3"));
+    m_dataMenu->addAction(QStringLiteral("数据备份"))->setObjectName(QStringLiteral("N1"));
+    m_dataMenu->addAction(QStringLiteral("数据恢复"))->setObjectName(QStringLiteral("N2"));
+
+    m_helpMenu = new QMenu(this);
+    m_helpMenu->setObjectName(QStringLiteral("PopupMenu4"));
+    QAction* help = m_helpMenu->addAction(QStringLiteral("使用帮助"));
+    help->setObjectName(QStringLiteral("N3"));
+    QAction* faq = m_helpMenu->addAction(QStringLiteral("常见问题"));
+    faq->setObjectName(QStringLiteral("N5"));
+    QAction* site = m_helpMenu->addAction(QStringLiteral("软件网站"));
+    site->setObjectName(QStringLiteral("N6"));
+    connect(help, &QAction::triggered, this, &MainWindow::openHelp);
+    connect(faq, &QAction::triggered, this, [this] { m_platform.openUrl(appinfo::faqPage()); });
+    connect(site, &QAction::triggered, this, [this] { m_platform.openUrl(QStringLiteral("http://") + appinfo::website()); });
+}
+
+void MainWindow::connectToolbar()
+{
+    const MainWindowFrame& f = *m_frame;
+    connect(f.button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, [this] {
+        m_messages.guarded(this, [this] { m_senderPage->showPage(); });
+    });
+    connect(f.button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, [this] { m_recipientPage->showPage(); });
+    connect(f.button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, [this] {
+        m_messages.guarded(this, [this] { m_importPage->showPage(); });
+    });
+    connect(f.button(QStringLiteral("SpeedButton7")), &QToolButton::clicked, this,
+            [this] { popupBelow(m_frame->button(QStringLiteral("SpeedButton7")), m_dataMenu); });
+    connect(f.button(QStringLiteral("SpeedButton8")), &QToolButton::clicked, this, [this] {
+        m_messages.guarded(this, [this] { m_senderPage->toggleDate(); });
+    });
+    connect(f.button(QStringLiteral("SpeedButton9")), &QToolButton::clicked, this,
+            [this] { popupBelow(m_frame->button(QStringLiteral("SpeedButton9")), m_helpMenu); });
+    connect(f.button(QStringLiteral("SpeedButton10")), &QToolButton::clicked, this, &QWidget::close);
+
+    connect(f.minimise, &ClickableLabel::clicked, this, &QWidget::showMinimized);
+    connect(f.close, &ClickableLabel::clicked, this, [this] {
+        m_platform.releaseHelpHotKey();
+        m_hotKeyRegistered = false;
+        close();
+    });
+
+    // Switching pages from one page to the other.
+    connect(m_senderPage, &SenderPage::switchRequested, this, [this] { m_recipientPage->showPage(); });
+    connect(m_recipientPage, &RecipientPage::switchRequested, this, [this] {
+        m_messages.guarded(this, [this] { m_senderPage->showPage(); });
+    });
+    connect(m_senderPage, &SenderPage::pageRequested, this, [this] { m_frame->pageControl->setCurrentIndex(0); });
+    connect(m_recipientPage, &RecipientPage::pageRequested, this, [this] { m_frame->pageControl->setCurrentIndex(1); });
+    connect(m_importPage, &ImportPage::pageRequested, this, [this] { m_frame->pageControl->setCurrentIndex(2); });
+}
+
+QPoint MainWindow::popupPosition(const QToolButton* button) const
+{
+    return frameGeometry().topLeft() + QPoint(button->x(), kPopupTop);
+}
+
+void MainWindow::popupBelow(QToolButton* button, QMenu* menu)
+{
+    menu->popup(popupPosition(button));
+}
+
+void MainWindow::formCreate()
+{
+    m_platform.writeDesktopShortcut(QCoreApplication::applicationFilePath());
+    m_hotKeyRegistered = m_platform.registerHelpHotKey(this, [this] { openHelp(); });
+    m_messages.guarded(this, [this] { m_senderPage->startupDateStep(); });
+}
+
+void MainWindow::openHelp()
+{
+    // The help file is found through the working directory, beside data.mdb.
+    const QDir here = QDir::current();
+    m_platform.openHelp(here.filePath(appinfo::helpFileName()), here.filePath(QStringLiteral("help/index.html")));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        formShow();
+    }
+}
+
+void MainWindow::formShow()
+{
+    m_senderPage->clearEdits();
+    m_recipientPage->clearEditsAndSearch();
+    m_importPage->clearEdits();
+}
+
+} // namespace kelvaro

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+class QTabWidget;
+class QToolButton;
+
+namespace kelvaro {
+
+class ImportPage;
+class MainBooks;
+class MessageService;
+class PlatformServices;
+class RecipientPage;
+class SenderPage;
+struct MainWindowFrame;
+
+// TMainForm: the borderless main window with the banner, the toolbar, the three book
+// pages and the status bar. It owns nothing of the data: the books are passed in.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 992;
+    static constexpr int kClientHeight = 685;
+    // Popups open this far below the window's top edge: the lower edge of the toolbar buttons.
+    static constexpr int kPopupTop = 145;
+
+    MainWindow(MainBooks& books, MessageService& messages, PlatformServices& platform, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs once after the window is built: desktop shortcut, F1 hot key, the sender's date.
+    void formCreate();
+
+    MainBooks& books() { return m_books; }
+    MessageService& messages() { return m_messages; }
+    SenderPage* senderPage() const { return m_senderPage; }
+    RecipientPage* recipientPage() const { return m_recipientPage; }
+    ImportPage* importPage() const { return m_importPage; }
+    QTabWidget* pageControl() const;
+    bool helpHotKeyRegistered() const { return m_hotKeyRegistered; }
+
+    // Screen point where a toolbar button's popup opens.
+    QPoint popupPosition(const QToolButton* button) const;
+    void popupBelow(QToolButton* button, QMenu* menu);
+
+    void openHelp();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void formShow();
+    void buildMenus();
+    void connectToolbar();
+
+    MainBooks& m_books;
+    MessageService& m_messages;
+    PlatformServices& m_platform;
+    std::unique_ptr<MainWindowFrame> m_frame;
+    SenderPage* m_senderPage = nullptr;
+    RecipientPage* m_recipientPage = nullptr;
+    ImportPage* m_importPage = nullptr;
+    QMenu* m_dataMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    bool m_shown = false;
+    bool m_hotKeyRegistered = false;
+};
+
+} // namespace kelvaro

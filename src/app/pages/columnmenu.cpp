@@ -1,0 +1,37 @@
+#include "columnmenu.h"
+#include "bookgrid.h"
+
+#include <QMenu>
+
+namespace kelvaro {
+
+void addColumnToggles(QMenu* menu, BookGrid* grid, std::initializer_list<ColumnToggle> toggles)
+{
+    for (const ColumnToggle& toggle : toggles) {
+        const QString caption = QString::fromUtf8(toggle.caption);
+        QAction* hide = menu->addAction(caption);
+        hide->setObjectName(QString::fromLatin1(toggle.hideEntry));
+        hide->setCheckable(true);
+        hide->setChecked(false);
+        QAction* show = menu->addAction(caption);
+        show->setObjectName(QString::fromLatin1(toggle.showEntry));
+        show->setCheckable(true);
+        show->setChecked(true);
+        show->setVisible(false);
+        const int column = toggle.column;
+        QObject::connect(hide, &QAction::triggered, grid, [=] {
+            hide->setChecked(false); // a click must not leave a check mark on the entry without one
+            hide->setVisible(false);
+            show->setVisible(true);
+            grid->setColumnShown(column, false);
+        });
+        QObject::connect(show, &QAction::triggered, grid, [=] {
+            show->setChecked(true);
+            show->setVisible(false);
+            hide->setVisible(true);
+            grid->setColumnShown(column, true);
+        });
+    }
+}
+
+} // namespace kelvaro

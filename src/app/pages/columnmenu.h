@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QMenu;
+
+namespace kelvaro {
+
+class BookGrid;
+
+// A pair of popup entries with one caption that works as one checkable entry: the one
+// without check mark shows while the grid column is visible and hides it; its twin with
+// check mark shows while the column is hidden and shows it again. Only the screen changes.
+struct ColumnToggle {
+    const char* caption;
+    int column;
+    const char* hideEntry; // objectName of the entry without check mark
+    const char* showEntry; // objectName of the entry with check mark
+};
+
+void addColumnToggles(QMenu* menu, BookGrid* grid, std::initializer_list<ColumnToggle> toggles);
+
+} // namespace kelvaro

@@ -1,0 +1,125 @@
+#include "importpage.h"
+#include "bookgrid.h"
+#include "columnmenu.h"
+#include "pagewidgets.h"
+
+#include "app/messageservice.h"
+#include "books/bookquery.h"
+#include "books/booksearch.h"
+#include "books/statements.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace kelvaro {
+
+namespace {
+
+struct SearchSpec {
+    const char* column;
+    const char* objectName;
+    int left, top, width;
+};
+
+// The fixed search order: the last non-empty field decides.
+const SearchSpec kSearch[] = {
+    {"姓名", "Edit23", 88, 72, 137},
+    {"手机", "Edit24", 296, 72, 137},
+    {"收件单位", "Edit30", 506, 72, 335},
+    {"运单号", "Edit33", 88, 99, 137},
+};
+
+} // namespace
+
+ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* tabSheet)
+    : QWidget(tabSheet), m_imports(imports), m_messages(messages)
+{
+    setObjectName(QStringLiteral("ImportPage"));
+    setGeometry(0, 0, tabSheet->width(), tabSheet->height());
+
+    pagewidgets::label(this, QStringLiteral("Excel路径"), 19, 18)->setObjectName(QStringLiteral("Label23"));
+    m_path = pagewidgets::edit(this, QStringLiteral("Edit22"), 88, 16, 729);
+    QToolButton* pathButton = pagewidgets::button(this, QStringLiteral("SpeedButton21"), QStringLiteral("..."), 816, 15, 23);
+    pathButton->setFont(pagewidgets::songFont(13));
+    pathButton->setToolTip(QStringLiteral("点击选择路径"));
+    pagewidgets::button(this, QStringLiteral("SpeedButton22"), QStringLiteral("开始导入"), 864, 15, 81);
+    pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 48)->setObjectName(QStringLiteral("Label24"));
+    for (const SearchSpec& spec : kSearch) {
+        pagewidgets::labelBefore(this, QString::fromUtf8(spec.column), spec.left, spec.top);
+        m_search << pagewidgets::edit(this, QString::fromLatin1(spec.objectName), spec.left, spec.top, spec.width);
+    }
+    setTabOrder(m_path, m_search[0]);
+    for (int i = 1; i < m_search.size(); ++i)
+        setTabOrder(m_search[i - 1], m_search[i]);
+    QToolButton* searchButton = pagewidgets::button(this, QStringLiteral("SpeedButton23"), QStringLiteral("查询"), 880, 71, 65);
+    QToolButton* refreshButton = pagewidgets::button(this, QStringLiteral("SpeedButton24"), QStringLiteral("刷新"), 880, 98, 65);
+
+    const char* names[] = {"姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"};
+    const int widths[] = {60, 65, 100, 50, 200, 80, 90, 110, 40, 90, 90};
+    QList<BookTableModel::Column> columns;
+    for (int i = 0; i < 11; ++i) {
+        const QString name = QString::fromUtf8(names[i]);
+        columns.append({name, i == 4 ? QStringLiteral("收件地址") : name, widths[i]});
+    }
+    m_grid = new BookGrid(imports, columns, this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh3"));
+    m_grid->setGeometry(2, 131, 976, 376);
+
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu11"));
+    QAction* removeEntry = popup->addAction(QStringLiteral("删除记录"));
+    removeEntry->setObjectName(QStringLiteral("N188"));
+    popup->addSeparator()->setObjectName(QStringLiteral("N189"));
+    addColumnToggles(popup, m_grid,
+                     {{"隐藏城市", 1, "N172", "N173"},
+                      {"隐藏收件单位", 2, "N174", "N175"},
+                      {"隐藏邮编", 3, "N176", "N177"},
+                      {"隐藏运单号", 9, "N178", "N179"}});
+    m_grid->setPopupMenu(popup);
+
+    connect(searchButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { search(); }); });
+    connect(refreshButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { refresh(); }); });
+    connect(removeEntry, &QAction::triggered, this, [this] { m_messages.guarded(this, [this] { remove(); }); });
+}
+
+void ImportPage::clearEdits()
+{
+    m_path->clear();
+    for (QLineEdit* e : m_search)
+        e->clear();
+}
+
+void ImportPage::showPage()
+{
+    m_imports.reopen(statements::selectAll(m_imports.table()));
+    // 收件单位 and 运单号 search fields keep their text.
+    m_search[0]->clear();
+    m_search[1]->clear();
+    emit pageRequested();
+    m_path->setFocus();
+}
+
+void ImportPage::search()
+{
+    std::vector<std::pair<QString, QString>> fields;
+    for (int i = 0; i < m_search.size(); ++i)
+        fields.emplace_back(QString::fromUtf8(kSearch[i].column), m_search[i]->text());
+    searchBook(m_imports, fields);
+}
+
+void ImportPage::refresh()
+{
+    // The 运单号 search field (Edit33) keeps its text.
+    for (int i = 0; i < 3; ++i)
+        m_search[i]->clear();
+    m_imports.reopen(statements::selectAll(m_imports.table()));
+}
+
+void ImportPage::remove()
+{
+    confirmAndDeleteSelected(this, *m_grid, m_messages);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,96 @@
+#include "startup.h"
+#include "appinfo.h"
+#include "artwork.h"
+#include "dialogmessageservice.h"
+#include "mainwindow.h"
+#include "platform/platformservices.h"
+
+#include "books/database.h"
+#include "books/mainbooks.h"
+#include "printing/fontmap.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace kelvaro {
+
+namespace {
+
+const char* const kPrintWindows[] = {
+    "TDdForm", "TEddForm", "TPdForm", "TPedForm",   // template windows
+    "TRddForm", "TPrdForm", "TErdForm", "TPerdForm", // thermal windows
+};
+
+} // namespace
+
+Startup::Startup(MessageService& messages, PlatformServices& platform, const QString& databasePath)
+    : m_books(std::make_unique<MainBooks>(databasePath))
+{
+    m_mainWindow = std::make_unique<MainWindow>(*m_books, messages, platform);
+    m_windows << m_mainWindow.get();
+    m_mainWindow->formCreate();
+    for (const char* name : kPrintWindows) {
+        auto* window = new QDialog(m_mainWindow.get());
+        window->setObjectName(QString::fromLatin1(name));
+        window->hide();
+        m_windows << window;
+    }
+}
+
+Startup::~Startup() = default;
+
+QWidget* Startup::window(const QString& objectName) const
+{
+    for (QWidget* w : m_windows)
+        if (w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices& platform, const QString& databasePath)
+{
+    try {
+        return std::make_unique<Startup>(messages, platform, databasePath);
+    } catch (const StartupError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        messages.error(nullptr, e.message());
+    }
+    return nullptr;
+}
+
+int runDesktopProgram(int argc, char** argv)
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("Kelvaro needs a graphical display and none was found; start it under a virtual display with: "
+                   "xvfb-run -a ./kelvaro\n",
+                   stderr);
+        return 1;
+    }
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(appinfo::title());
+    QApplication::setWindowIcon(artwork::icon(artwork::Icon::AppIcon));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+    fonts::installSubstitutions();
+
+    DialogMessageService messages;
+    std::unique_ptr<PlatformServices> platform = createPlatformServices();
+    std::unique_ptr<Startup> startup =
+        startProgram(messages, *platform, QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)));
+    if (!startup)
+        return 1;
+    startup->mainWindow().show();
+    return app.exec();
+}
+
+} // namespace kelvaro

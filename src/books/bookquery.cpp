@@ -1,0 +1,280 @@
+#include "bookquery.h"
+#include "database.h"
+#include "databaseerror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+QString errorText(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text.trimmed();
+}
+
+QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
+{
+    QSqlQuery query(connection.database());
+    if (!connection.isOpen())
+        throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
+    if (!query.prepare(sql))
+        throw DatabaseError(errorText(query.lastError()));
+    return query;
+}
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+// An empty edit stores an empty text, not NULL, so that it still matches a search.
+QString stored(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
+BookQuery::BookQuery(DatabaseConnection& connection, BookTable table, QObject* parent)
+    : QObject(parent), m_connection(connection), m_table(table), m_columns(bookColumns(table))
+{
+}
+
+void BookQuery::close()
+{
+    const bool hadRows = m_open || !m_rowids.empty();
+    if (hadRows)
+        emit aboutToReset();
+    m_open = false;
+    m_rowids.clear();
+    m_cells.clear();
+    m_current = -1;
+    if (hadRows) {
+        emit reset();
+        emit currentRowChanged(m_current);
+    }
+}
+
+void BookQuery::reopen(const Statement& statement)
+{
+    close();
+    m_statement = statement;
+    QSqlQuery query = prepared(m_connection, statement.sql);
+    for (const QString& parameter : statement.parameters)
+        query.addBindValue(parameter);
+    query.setForwardOnly(true);
+    if (!query.exec())
+        throw DatabaseError(errorText(query.lastError()));
+
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    for (int i = 1; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    const int width = static_cast<int>(columns.size());
+
+    emit aboutToReset();
+    std::vector<qint64> rowids;
+    std::vector<QString> cells;
+    while (query.next()) {
+        rowids.push_back(query.value(0).toLongLong());
+        for (int i = 1; i <= width; ++i)
+            cells.push_back(query.value(i).toString());
+    }
+    if (query.lastError().isValid()) {
+        emit reset();
+        throw DatabaseError(errorText(query.lastError()));
+    }
+    m_columns = columns;
+    m_rowids = std::move(rowids);
+    m_cells = std::move(cells);
+    m_open = true;
+    m_current = m_rowids.empty() ? -1 : 0;
+    emit reset();
+    emit currentRowChanged(m_current);
+}
+
+void BookQuery::execute(const Statement& statement)
+{
+    close();
+    m_statement = statement;
+    QSqlQuery query = prepared(m_connection, statement.sql);
+    for (const QString& parameter : statement.parameters)
+        query.addBindValue(parameter);
+    if (!query.exec())
+        throw DatabaseError(errorText(query.lastError()));
+}
+
+void BookQuery::setCurrentRow(int row)
+{
+    if (row < -1 || row >= rowCount())
+        row = rowCount() > 0 ? rowCount() - 1 : -1;
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+void BookQuery::first()
+{
+    setCurrentRow(m_rowids.empty() ? -1 : 0);
+}
+
+void BookQuery::next()
+{
+    if (m_current >= 0 && m_current < rowCount()) {
+        // Past the last row the cursor sits on the end marker, like a data set's Eof.
+        m_current = m_current + 1 < rowCount() ? m_current + 1 : rowCount();
+        emit currentRowChanged(m_current < rowCount() ? m_current : -1);
+    }
+}
+
+QString BookQuery::value(const QString& column) const
+{
+    if (eof())
+        return {};
+    const int index = columnIndex(column);
+    return index < 0 ? QString() : value(m_current, index);
+}
+
+QString BookQuery::value(int row, int columnIndex) const
+{
+    const auto width = static_cast<size_t>(m_columns.size());
+    if (row < 0 || row >= rowCount() || columnIndex < 0 || static_cast<size_t>(columnIndex) >= width)
+        return {};
+    return m_cells[static_cast<size_t>(row) * width + static_cast<size_t>(columnIndex)];
+}
+
+void BookQuery::checkWritable(const QHash<QString, QString>& values) const
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!bookColumns(m_table).contains(it.key()))
+            throw DatabaseError(QStringLiteral("数据表“%1”没有列“%2”。").arg(tableName(m_table), it.key()));
+}
+
+void BookQuery::append(const QHash<QString, QString>& values)
+{
+    checkWritable(values);
+    if (!m_open)
+        throw DatabaseError(QStringLiteral("数据集未打开，无法添加记录。"));
+    QStringList names;
+    QStringList marks;
+    QStringList texts;
+    for (const QString& column : bookColumns(m_table)) {
+        if (!values.contains(column))
+            continue;
+        names << quoted(column);
+        marks << QStringLiteral("?");
+        texts << stored(values.value(column));
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(tableName(m_table)))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(quoted(tableName(m_table)), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QSqlQuery query = prepared(m_connection, sql);
+    for (const QString& text : texts)
+        query.addBindValue(text);
+    if (!query.exec())
+        throw DatabaseError(errorText(query.lastError()));
+
+    const int row = rowCount();
+    emit aboutToAppend(row);
+    m_rowids.push_back(query.lastInsertId().toLongLong());
+    for (const QString& column : m_columns)
+        m_cells.push_back(values.value(column));
+    emit appended(row);
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+void BookQuery::updateCurrent(const QHash<QString, QString>& values)
+{
+    checkWritable(values);
+    if (eof())
+        throw DatabaseError(QStringLiteral("没有当前记录，无法修改。"));
+    if (values.isEmpty())
+        return;
+    QStringList assignments;
+    QStringList texts;
+    for (const QString& column : bookColumns(m_table)) {
+        if (!values.contains(column))
+            continue;
+        assignments << quoted(column) + QStringLiteral("=?");
+        texts << stored(values.value(column));
+    }
+    QSqlQuery query = prepared(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                                 .arg(quoted(tableName(m_table)), assignments.join(QLatin1Char(','))));
+    for (const QString& text : texts)
+        query.addBindValue(text);
+    query.addBindValue(m_rowids[static_cast<size_t>(m_current)]);
+    if (!query.exec())
+        throw DatabaseError(errorText(query.lastError()));
+
+    const auto width = static_cast<size_t>(m_columns.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int index = columnIndex(it.key());
+        if (index >= 0)
+            m_cells[static_cast<size_t>(m_current) * width + static_cast<size_t>(index)] = it.value();
+    }
+    emit rowChanged(m_current);
+}
+
+void BookQuery::deleteRows(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= rowCount(); }), rows.end());
+    if (rows.empty())
+        return;
+
+    QSqlDatabase db = m_connection.database();
+    if (!db.transaction())
+        throw DatabaseError(errorText(db.lastError()));
+    QSqlQuery query = prepared(m_connection, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(tableName(m_table))));
+    for (int row : rows) {
+        query.addBindValue(m_rowids[static_cast<size_t>(row)]);
+        if (!query.exec()) {
+            const QString reason = errorText(query.lastError());
+            db.rollback();
+            throw DatabaseError(reason);
+        }
+    }
+    if (!db.commit()) {
+        const QString reason = errorText(db.lastError());
+        db.rollback();
+        throw DatabaseError(reason);
+    }
+
+    emit aboutToReset();
+    const auto width = static_cast<size_t>(m_columns.size());
+    std::vector<qint64> rowids;
+    std::vector<QString> cells;
+    rowids.reserve(m_rowids.size() - rows.size());
+    cells.reserve(rowids.capacity() * width);
+    size_t next = 0;
+    for (size_t r = 0; r < m_rowids.size(); ++r) {
+        if (next < rows.size() && static_cast<size_t>(rows[next]) == r) {
+            ++next;
+            continue;
+        }
+        rowids.push_back(m_rowids[r]);
+        for (size_t c = 0; c < width; ++c)
+            cells.push_back(std::move(m_cells[r * width + c]));
+    }
+    m_rowids = std::move(rowids);
+    m_cells = std::move(cells);
+    // The cursor moves to the row that followed the first deleted one, as a data set's does.
+    const int first = rows.front();
+    m_current = m_rowids.empty() ? -1 : std::min(first, rowCount() - 1);
+    emit reset();
+    emit currentRowChanged(m_current);
+}
+
+} // namespace kelvaro

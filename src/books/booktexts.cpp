@@ -1,0 +1,25 @@
+#include "booktexts.h"
+
+namespace kelvaro::booktexts {
+
+QString missingDatabase(const QString& file, const QString& folder)
+{
+    return QStringLiteral("找不到数据库文件“%1”。\n文件夹：%2\n请把数据库文件放到这个文件夹中，然后重新启动程序。").arg(file, folder);
+}
+
+QString unreadableDatabase(const QString& file, const QString& folder, const QString& reason)
+{
+    return QStringLiteral("数据库文件“%1”无法打开，它不是可用的数据库文件。\n文件夹：%2\n原因：%3").arg(file, folder, reason);
+}
+
+QString missingTable(const QString& file, const QString& folder, const QString& table)
+{
+    return QStringLiteral("数据库文件“%1”缺少数据表“%3”。\n文件夹：%2").arg(file, folder, table);
+}
+
+QString missingColumn(const QString& file, const QString& folder, const QString& table, const QString& column)
+{
+    return QStringLiteral("数据库文件“%1”的数据表“%3”缺少列“%4”。\n文件夹：%2").arg(file, folder, table, column);
+}
+
+} // namespace kelvaro::booktexts

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Every text of the address books that the user sees, in one place.
+namespace kelvaro::booktexts {
+
+QString missingDatabase(const QString& file, const QString& folder);
+QString unreadableDatabase(const QString& file, const QString& folder, const QString& reason);
+QString missingTable(const QString& file, const QString& folder, const QString& table);
+QString missingColumn(const QString& file, const QString& folder, const QString& table, const QString& column);
+
+inline QString promptCaption() { return QStringLiteral("提示"); }
+inline QString senderEmpty() { return QStringLiteral("寄件信息不能为空！"); }
+inline QString recipientEmpty() { return QStringLiteral("收件信息不能为空！"); }
+inline QString nothingToChange() { return QStringLiteral("当前修改记录为空！"); }
+inline QString changeDone() { return QStringLiteral("修改记录成功！"); }
+inline QString selectRowsFirst()
+{
+    return QStringLiteral("请单击左边的序号选中一条记录或拖选一段记录，\r\n也可以用Ctrl及Shift来进行多选，然后再删除记录。");
+}
+inline QString confirmDelete() { return QStringLiteral("确定要删除选中的记录？"); }
+inline QString doubleClickHint() { return QStringLiteral("双击修改记录！"); }
+inline QString showDate() { return QStringLiteral("显示日期"); }
+inline QString hideDate() { return QStringLiteral("隐藏日期"); }
+
+} // namespace kelvaro::booktexts

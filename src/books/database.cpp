@@ -1,0 +1,112 @@
+#include "database.h"
+#include "booktexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace kelvaro {
+
+namespace {
+
+QString describe(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text.trimmed();
+}
+
+} // namespace
+
+DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName)
+    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_name(connectionName)
+{
+    openAndCheck();
+}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase DatabaseConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool DatabaseConnection::isOpen() const
+{
+    return database().isOpen();
+}
+
+void DatabaseConnection::close()
+{
+    QSqlDatabase db = database();
+    if (db.isValid())
+        db.close();
+}
+
+void DatabaseConnection::reopen()
+{
+    close();
+    openAndCheck();
+}
+
+void DatabaseConnection::openAndCheck()
+{
+    const QFileInfo file(m_filePath);
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    const QString fileName = file.fileName();
+    if (!file.exists())
+        throw StartupError(booktexts::missingDatabase(fileName, folder));
+
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // mode=rw: SQLite must never create the file, even if it vanishes between the check and the open.
+    QUrl uri = QUrl::fromLocalFile(m_filePath);
+    uri.setQuery(QStringLiteral("mode=rw"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw StartupError(booktexts::unreadableDatabase(fileName, folder, describe(db.lastError())));
+
+    QSqlQuery pragma(db);
+    // DELETE journal keeps the whole database in the one file, so a copy is a backup.
+    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+        const QString reason = describe(pragma.lastError());
+        db.close();
+        throw StartupError(booktexts::unreadableDatabase(fileName, folder, reason));
+    }
+
+    for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(tableName(table)))) {
+            const QString reason = describe(info.lastError());
+            db.close();
+            throw StartupError(booktexts::unreadableDatabase(fileName, folder, reason));
+        }
+        QStringList present;
+        while (info.next())
+            present << info.value(1).toString();
+        if (present.isEmpty()) {
+            db.close();
+            throw StartupError(booktexts::missingTable(fileName, folder, tableName(table)));
+        }
+        for (const QString& column : bookColumns(table)) {
+            if (!present.contains(column)) {
+                db.close();
+                throw StartupError(booktexts::missingColumn(fileName, folder, tableName(table), column));
+            }
+        }
+    }
+}
+
+} // namespace kelvaro

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "booktables.h"
+#include "databaseerror.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kelvaro {
+
+// The file every book lives in. It is never created by the program.
+inline constexpr auto kDatabaseFileName = "data.mdb";
+
+// Why data.mdb could not be opened at start-up, in the program's own words: the
+// message names the file, the folder and what is wrong.
+class StartupError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// One named connection to data.mdb. Several may be open at once (the main window's and
+// each batch window's); they share the file through SQLite's locking with a busy timeout.
+class DatabaseConnection {
+public:
+    // Opens the file and checks that it holds the three tables with all their columns.
+    // Throws StartupError when the file is missing, is not a database, or lacks a table
+    // or column.
+    DatabaseConnection(const QString& filePath, const QString& connectionName);
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    const QString& name() const { return m_name; }
+    const QString& filePath() const { return m_filePath; }
+    QSqlDatabase database() const;
+
+    // Closes and opens the connection again (the import does this between its steps).
+    void reopen();
+    void close();
+    bool isOpen() const;
+
+private:
+    void openAndCheck();
+
+    QString m_filePath;
+    QString m_name;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,40 @@
+#include "statements.h"
+
+#include <stdexcept>
+
+namespace kelvaro::statements {
+
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+// rowid identifies a row for updates and deletes; the snapshot strips it from the columns.
+QString selectHead(BookTable table)
+{
+    return QStringLiteral("SELECT rowid, * FROM ") + quoted(tableName(table));
+}
+
+} // namespace
+
+Statement selectAll(BookTable table)
+{
+    return {selectHead(table) + QStringLiteral(" ORDER BY rowid"), {}};
+}
+
+Statement search(BookTable table, const QString& column, const QString& text)
+{
+    if (!bookColumns(table).contains(column))
+        throw std::invalid_argument("unknown column for search");
+    return {selectHead(table) + QStringLiteral(" WHERE ") + quoted(column) + QStringLiteral(" LIKE ? ORDER BY rowid"),
+            {QLatin1Char('%') + text + QLatin1Char('%')}};
+}
+
+Statement deleteAll(BookTable table)
+{
+    return {QStringLiteral("DELETE FROM ") + quoted(tableName(table)), {}};
+}
+
+} // namespace kelvaro::statements

@@ -1,0 +1,113 @@
+// Opening data.mdb: what start-up refuses, and that the program never creates the file.
+#include "support/testdatabase.h"
+
+#include "books/database.h"
+#include "books/mainbooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvaro;
+
+namespace {
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void startupFailures_data();
+    void startupFailures();
+    void goodFileOpensAllThreeBooks();
+    void journalModeIsDelete();
+};
+
+void TestDatabase::startupFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing file") << "none" << "找不到数据库文件“data.mdb”";
+    QTest::newRow("not a database") << "text" << "不是可用的数据库文件";
+    QTest::newRow("empty sqlite without tables") << "drop-all" << "缺少数据表“outr”";
+    QTest::newRow("table missing") << "drop-excel" << "缺少数据表“excel”";
+    QTest::newRow("column missing") << "drop-column" << "缺少列“运单号”";
+}
+
+void TestDatabase::startupFailures()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    if (setup == QLatin1String("text")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("姓名,城市\n这不是数据库\n").repeated(50));
+    } else if (setup != QLatin1String("none")) {
+        QVERIFY(test::createFromSchema(path));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        if (setup == QLatin1String("drop-all"))
+            QVERIFY(q.exec("DROP TABLE outr") && q.exec("DROP TABLE inr") && q.exec("DROP TABLE excel"));
+        else if (setup == QLatin1String("drop-excel"))
+            QVERIFY(q.exec("DROP TABLE excel"));
+        else
+            QVERIFY(q.exec("ALTER TABLE inr DROP COLUMN \"运单号\""));
+        q.finish();
+        db.close();
+        db = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    }
+    const QByteArray before = contents(path);
+
+    try {
+        MainBooks books(path);
+        QFAIL("start-up accepted a database it cannot use");
+    } catch (const StartupError& e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(dir.path())), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("data.mdb")), qPrintable(e.message()));
+    }
+    // Nothing was created or changed.
+    if (setup == QLatin1String("none"))
+        QVERIFY(!QFile::exists(path));
+    else
+        QCOMPARE(contents(path), before);
+}
+
+void TestDatabase::goodFileOpensAllThreeBooks()
+{
+    test::TestDatabase db;
+    db.insert(QStringLiteral("outr"), {{{"姓名", "寄件人"}}});
+    db.insert(QStringLiteral("excel"), {{{"姓名", "导入一"}}, {{"姓名", "导入二"}}});
+    MainBooks books(db.path());
+    QCOMPARE(books.senders().rowCount(), 1);
+    QCOMPARE(books.recipients().rowCount(), 0);
+    QCOMPARE(books.imports().rowCount(), 2);
+    QCOMPARE(books.senders().value(QStringLiteral("姓名")), QStringLiteral("寄件人"));
+}
+
+void TestDatabase::journalModeIsDelete()
+{
+    test::TestDatabase db;
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    {
+        DatabaseConnection connection(db.path(), QStringLiteral("journal"));
+        QSqlQuery q(connection.database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

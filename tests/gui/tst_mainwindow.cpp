@@ -1,0 +1,301 @@
+// The main window's frame, start-up order, popups, FormShow, and the Linux desktop services.
+#include "fakeplatform.h"
+#include "support/guihelpers.h"
+#include "support/scriptedmessageservice.h"
+#include "support/testdatabase.h"
+
+#include "app/mainwindow.h"
+#include "app/platform/linuxplatform.h"
+#include "app/startup.h"
+#include "books/database.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kelvaro;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void windowsCreatedInOrder();
+    void frameGeometry_data();
+    void frameGeometry();
+    void toolbarButtons();
+    void statusPanels();
+    void recipientPageInFrontAndTabsCovered();
+    void popupsOpenBelowTheirButton();
+    void helpMenuEntries();
+    void formShowEmptiesTheEdits();
+    void closeImageReleasesHotKeyAndCloses();
+    void startWithoutHotKey();
+    void startupFailureIsReported();
+    void desktopShortcutIsWritten();
+
+private:
+    std::unique_ptr<test::TestDatabase> m_db;
+    test::ScriptedMessageService m_messages;
+    test::FakePlatform m_platform;
+    std::unique_ptr<Startup> m_startup;
+    MainWindow* m_window = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    m_db = std::make_unique<test::TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_db->insert(QStringLiteral("outr"), {{{"姓名", "老王"}}});
+    m_messages.clear();
+    m_platform = {};
+    m_startup = std::make_unique<Startup>(m_messages, m_platform, m_db->path());
+    m_window = &m_startup->mainWindow();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_startup.reset();
+    m_db.reset();
+}
+
+void TestMainWindow::windowsCreatedInOrder()
+{
+    QStringList names;
+    for (QWidget* w : m_startup->windows())
+        names << w->objectName();
+    QCOMPARE(names, (QStringList{"TMainForm", "TDdForm", "TEddForm", "TPdForm", "TPedForm", "TRddForm", "TPrdForm",
+                                 "TErdForm", "TPerdForm"}));
+    for (QWidget* w : m_startup->windows().mid(1))
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    // FormCreate ran: shortcut written, hot key registered, the chosen sender's name in Edit28.
+    QCOMPARE(m_platform.shortcuts.size(), 1);
+    QVERIFY(m_window->helpHotKeyRegistered());
+    QCOMPARE(m_window->findChild<QLineEdit*>(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
+}
+
+void TestMainWindow::frameGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("banner") << "Image1" << QRect(1, 1, 989, 66);
+    QTest::newRow("minimise") << "Image2" << QRect(942, 5, 19, 19);
+    QTest::newRow("close") << "Image3" << QRect(965, 5, 19, 19);
+    QTest::newRow("page control") << "PageControl1" << QRect(-1, 123, 990, 550);
+    QTest::newRow("toolbar") << "Panel2" << QRect(0, 68, 990, 80);
+    QTest::newRow("status bar") << "StatusBar1" << QRect(1, 655, 986, 25);
+}
+
+void TestMainWindow::frameGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QWidget* w = m_window->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(m_window->size(), QSize(992, 685));
+    QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+    // Centred on the 1920 x 1080 test screen.
+    QCOMPARE(m_window->geometry().center(), QRect(0, 0, 1920, 1080).center());
+    if (name == QLatin1String("Image2"))
+        QCOMPARE(w->toolTip(), QStringLiteral("最小化"));
+    if (name == QLatin1String("Image3"))
+        QCOMPARE(w->toolTip(), QStringLiteral("关闭"));
+    if (name == QLatin1String("Image2") || name == QLatin1String("Image3"))
+        QCOMPARE(w->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestMainWindow::toolbarButtons()
+{
+    struct Expected {
+        const char* name;
+        int left;
+        const char* caption;
+    };
+    const Expected expected[] = {
+        {"SpeedButton1", 8, "寄件信息"},   {"SpeedButton2", 81, "收件信息"},  {"SpeedButton3", 154, "单张打印"},
+        {"SpeedButton4", 227, "批量打印"}, {"SpeedButton25", 300, "热敏打印"}, {"SpeedButton5", 372, "Excel导入"},
+        {"SpeedButton6", 445, "数据导出"}, {"SpeedButton7", 518, "数据管理"},  {"SpeedButton8", 591, "显示日期"},
+        {"SpeedButton9", 664, "帮助主题"}, {"SpeedButton10", 737, "退出软件"},
+    };
+    QWidget* toolbar = m_window->findChild<QWidget*>(QStringLiteral("Panel2"));
+    for (const Expected& e : expected) {
+        auto* b = toolbar->findChild<QToolButton*>(QString::fromLatin1(e.name));
+        QVERIFY2(b, e.name);
+        QCOMPARE(b->geometry(), QRect(e.left, 3, 73, 73));
+        QCOMPARE(b->text(), QString::fromUtf8(e.caption));
+        QCOMPARE(b->iconSize(), QSize(48, 48));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(!b->icon().isNull());
+        QCOMPARE(b->font().pixelSize(), 14);
+    }
+}
+
+void TestMainWindow::statusPanels()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(),
+             QStringLiteral("  以“好用、实用、易用”为设计理念！"));
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text(), QStringLiteral(" 快捷键:帮助F1"));
+    const QString site = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel3"))->text();
+    QVERIFY2(site.startsWith(QStringLiteral(" 网站:www.")), qPrintable(site));
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->width(), 600);
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("StatusPanel2"))->width(), 150);
+    const QLabel* last = m_window->findChild<QLabel*>(QStringLiteral("StatusPanel3"));
+    QVERIFY(last->width() >= 50);
+    QVERIFY(last->geometry().right() >= 986 - 4); // stretches to the right end
+}
+
+void TestMainWindow::recipientPageInFrontAndTabsCovered()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTabWidget* pages = m_window->pageControl();
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
+    QWidget* toolbar = m_window->findChild<QWidget*>(QStringLiteral("Panel2"));
+    // Each page is 982 x 522 and begins at the toolbar's lower edge; the tab strip lies under it.
+    for (int i = 0; i < 3; ++i) {
+        QWidget* page = pages->widget(i);
+        QCOMPARE(page->size(), QSize(982, 522));
+    }
+    const QRect page = QRect(pages->currentWidget()->mapTo(m_window, QPoint(0, 0)), QSize(982, 522));
+    QVERIFY2(page.top() >= toolbar->geometry().bottom(), qPrintable(QString::number(page.top())));
+    QVERIFY2(page.top() <= toolbar->geometry().bottom() + 4, qPrintable(QString::number(page.top())));
+    const QRect tabs = QRect(pages->tabBar()->mapTo(m_window, QPoint(0, 0)), pages->tabBar()->size()) & m_window->rect();
+    QVERIFY2(toolbar->geometry().contains(tabs), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(tabs.x()).arg(tabs.y()).arg(tabs.width()).arg(tabs.height())));
+    QVERIFY(m_window->children().indexOf(toolbar) > m_window->children().indexOf(pages)); // stacked above
+}
+
+void TestMainWindow::popupsOpenBelowTheirButton()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->move(100, 50);
+    for (const auto& [button, menu] : {std::pair{"SpeedButton7", "PopupMenu3"}, std::pair{"SpeedButton9", "PopupMenu4"}}) {
+        auto* b = m_window->findChild<QToolButton*>(QString::fromLatin1(button));
+        auto* m = m_window->findChild<QMenu*>(QString::fromLatin1(menu));
+        QVERIFY(b && m);
+        b->click();
+        QTRY_VERIFY(m->isVisible());
+        QCOMPARE(m->pos(), QPoint(100 + b->x(), 50 + 145));
+        m->hide();
+    }
+    QStringList captions;
+    for (QAction* a : m_window->findChild<QMenu*>(QStringLiteral("PopupMenu3"))->actions())
+        captions << a->objectName() + QLatin1Char('=') + a->text();
+    QCOMPARE(captions, (QStringList{"N1=数据备份", "N2=数据恢复"}));
+}
+
+void TestMainWindow::helpMenuEntries()
+{
+    auto* menu = m_window->findChild<QMenu*>(QStringLiteral("PopupMenu4"));
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        captions << a->objectName() + QLatin1Char('=') + a->text();
+    QCOMPARE(captions, (QStringList{"N3=使用帮助", "N5=常见问题", "N6=软件网站"}));
+    menu->findChild<QAction*>(QStringLiteral("N3"))->trigger();
+    m_platform.pressF1();
+    QCOMPARE(m_platform.helpOpened.size(), 2);
+    QVERIFY(m_platform.helpOpened.first().endsWith(QStringLiteral("/使用帮助.chm")));
+    QVERIFY(m_platform.helpOpened.first().startsWith(QDir::currentPath()));
+    menu->findChild<QAction*>(QStringLiteral("N5"))->trigger();
+    menu->findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    QCOMPARE(m_platform.urlsOpened.size(), 2);
+    QVERIFY(m_platform.urlsOpened[1].contains(QStringLiteral("kelvaro")));
+}
+
+void TestMainWindow::formShowEmptiesTheEdits()
+{
+    const QStringList emptied = {"Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",  "Edit7",  "Edit8",
+                                 "Edit9",  "Edit10", "Edit11", "Edit12", "Edit13", "Edit14", "Edit15", "Edit16",
+                                 "Edit17", "Edit18", "Edit19", "Edit31", "Edit20", "Edit21", "Edit29", "Edit32",
+                                 "Edit22", "Edit23", "Edit24", "Edit30", "Edit33"};
+    const QStringList kept = {"Edit25", "Edit26", "Edit27", "Edit28"};
+    for (const QString& name : emptied + kept) {
+        auto* e = m_window->findChild<QLineEdit*>(name);
+        QVERIFY2(e, qPrintable(name));
+        e->setText(QStringLiteral("旧") + name);
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    for (const QString& name : emptied)
+        QVERIFY2(m_window->findChild<QLineEdit*>(name)->text().isEmpty(), qPrintable(name));
+    for (const QString& name : kept)
+        QCOMPARE(m_window->findChild<QLineEdit*>(name)->text(), QStringLiteral("旧") + name);
+}
+
+void TestMainWindow::closeImageReleasesHotKeyAndCloses()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_platform.hotKeyHeld);
+    QWidget* close = m_window->findChild<QWidget*>(QStringLiteral("Image3"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!m_platform.hotKeyHeld);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::startWithoutHotKey()
+{
+    // A second copy of the program cannot take F1 and runs without it, silently.
+    test::FakePlatform busy;
+    busy.hotKeyAvailable = false;
+    test::ScriptedMessageService messages;
+    Startup second(messages, busy, m_db->path());
+    QVERIFY(!second.mainWindow().helpHotKeyRegistered());
+    QCOMPARE(busy.shortcuts.size(), 1);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+void TestMainWindow::startupFailureIsReported()
+{
+    QTemporaryDir empty;
+    const QString missing = empty.filePath(QStringLiteral("data.mdb"));
+    test::ScriptedMessageService messages;
+    test::FakePlatform platform;
+    QVERIFY(!startProgram(messages, platform, missing));
+    QCOMPARE(messages.shown().size(), 1);
+    QCOMPARE(messages.shown()[0].icon, MessageService::Icon::Error);
+    QVERIFY(messages.shown()[0].text.contains(QStringLiteral("data.mdb")));
+    QVERIFY(messages.shown()[0].text.contains(QDir::toNativeSeparators(empty.path())));
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(platform.shortcuts.isEmpty());
+}
+
+void TestMainWindow::desktopShortcutIsWritten()
+{
+    QTemporaryDir desktop;
+    LinuxPlatform platform(desktop.path());
+    const QString program = QStringLiteral("/opt/快递 100%/kelvaro");
+    platform.writeDesktopShortcut(program);
+    platform.writeDesktopShortcut(program); // every start writes it again, over the old one
+    const QString path = desktop.filePath(QStringLiteral("Kelvaro.desktop"));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::ExeOwner);
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(raw.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
+    QVERIFY(lines.contains(QStringLiteral("Type=Application")));
+    QVERIFY(lines.contains(QStringLiteral("Name=Kelvaro")));
+    QVERIFY(lines.contains(QStringLiteral("Path=/opt/快递 100%/")));
+    QVERIFY(lines.contains(QStringLiteral("Icon=/opt/快递 100%/kelvaro.svg")));
+    // Exec quotes the path and doubles the percent sign, which would otherwise be a field code.
+    QVERIFY(lines.contains(QStringLiteral("Exec=\"/opt/快递 100%%/kelvaro\"")));
+    QCOMPARE(QDir(desktop.path()).entryList(QDir::Files).size(), 1);
+
+    // A missing desktop folder is not an error and creates nothing.
+    LinuxPlatform nowhere(desktop.filePath(QStringLiteral("no-such-folder")));
+    nowhere.writeDesktopShortcut(program);
+    QVERIFY(!QFile::exists(desktop.filePath(QStringLiteral("no-such-folder"))));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
