@@ -133,7 +133,7 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
         b->setObjectName(QString::fromLatin1(entry.objectName));
         b->setText(QString::fromUtf8(entry.caption));
         b->setFont(pagewidgets::songFont(14));
-        b->setIcon(artwork::icon(entry.icon));
+        b->setIcon(QIcon(artwork::drawnIcon(entry.icon, 48)));
         b->setIconSize(QSize(48, 48));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
