@@ -1,10 +1,10 @@
 #include "bookquery.h"
 #include "database.h"
 #include "databaseerror.h"
+#include "snapshotreader.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -50,12 +50,11 @@ BookQuery::BookQuery(DatabaseConnection& connection, BookTable table, QObject* p
 
 void BookQuery::close()
 {
-    const bool hadRows = m_open || !m_rowids.empty();
+    const bool hadRows = m_open || m_rows.count() > 0;
     if (hadRows)
         emit aboutToReset();
     m_open = false;
-    m_rowids.clear();
-    m_cells.clear();
+    m_rows = SnapshotRows(static_cast<int>(m_columns.size()));
     m_current = -1;
     if (hadRows) {
         emit reset();
@@ -67,36 +66,13 @@ void BookQuery::reopen(const Statement& statement)
 {
     close();
     m_statement = statement;
-    QSqlQuery query = prepared(m_connection, statement.sql);
-    for (const QString& parameter : statement.parameters)
-        query.addBindValue(parameter);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        throw DatabaseError(errorText(query.lastError()));
-
-    const QSqlRecord record = query.record();
-    QStringList columns;
-    for (int i = 1; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    const int width = static_cast<int>(columns.size());
+    Snapshot snapshot = readSnapshot(m_connection, statement);
 
     emit aboutToReset();
-    std::vector<qint64> rowids;
-    std::vector<QString> cells;
-    while (query.next()) {
-        rowids.push_back(query.value(0).toLongLong());
-        for (int i = 1; i <= width; ++i)
-            cells.push_back(query.value(i).toString());
-    }
-    if (query.lastError().isValid()) {
-        emit reset();
-        throw DatabaseError(errorText(query.lastError()));
-    }
-    m_columns = columns;
-    m_rowids = std::move(rowids);
-    m_cells = std::move(cells);
+    m_columns = std::move(snapshot.columns);
+    m_rows = std::move(snapshot.rows);
     m_open = true;
-    m_current = m_rowids.empty() ? -1 : 0;
+    m_current = m_rows.count() > 0 ? 0 : -1;
     emit reset();
     emit currentRowChanged(m_current);
 }
@@ -124,7 +100,7 @@ void BookQuery::setCurrentRow(int row)
 
 void BookQuery::first()
 {
-    setCurrentRow(m_rowids.empty() ? -1 : 0);
+    setCurrentRow(m_rows.count() > 0 ? 0 : -1);
 }
 
 void BookQuery::next()
@@ -149,7 +125,7 @@ QString BookQuery::value(int row, int columnIndex) const
     const auto width = static_cast<size_t>(m_columns.size());
     if (row < 0 || row >= rowCount() || columnIndex < 0 || static_cast<size_t>(columnIndex) >= width)
         return {};
-    return m_cells[static_cast<size_t>(row) * width + static_cast<size_t>(columnIndex)];
+    return m_rows.cell(row, columnIndex);
 }
 
 void BookQuery::checkWritable(const QHash<QString, QString>& values) const
@@ -186,9 +162,10 @@ void BookQuery::append(const QHash<QString, QString>& values)
 
     const int row = rowCount();
     emit aboutToAppend(row);
-    m_rowids.push_back(query.lastInsertId().toLongLong());
+    QStringList cells;
     for (const QString& column : m_columns)
-        m_cells.push_back(values.value(column));
+        cells << values.value(column);
+    m_rows.append(query.lastInsertId().toLongLong(), cells);
     emit appended(row);
     m_current = row;
     emit currentRowChanged(m_current);
@@ -213,15 +190,14 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
                                                  .arg(quoted(tableName(m_table)), assignments.join(QLatin1Char(','))));
     for (const QString& text : texts)
         query.addBindValue(text);
-    query.addBindValue(m_rowids[static_cast<size_t>(m_current)]);
+    query.addBindValue(m_rows.rowid(m_current));
     if (!query.exec())
         throw DatabaseError(errorText(query.lastError()));
 
-    const auto width = static_cast<size_t>(m_columns.size());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int index = columnIndex(it.key());
         if (index >= 0)
-            m_cells[static_cast<size_t>(m_current) * width + static_cast<size_t>(index)] = it.value();
+            m_rows.setCell(m_current, index, it.value());
     }
     emit rowChanged(m_current);
 }
@@ -239,7 +215,7 @@ void BookQuery::deleteRows(std::vector<int> rows)
         throw DatabaseError(errorText(db.lastError()));
     QSqlQuery query = prepared(m_connection, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(tableName(m_table))));
     for (int row : rows) {
-        query.addBindValue(m_rowids[static_cast<size_t>(row)]);
+        query.addBindValue(m_rows.rowid(row));
         if (!query.exec()) {
             const QString reason = errorText(query.lastError());
             db.rollback();
@@ -253,26 +229,10 @@ void BookQuery::deleteRows(std::vector<int> rows)
     }
 
     emit aboutToReset();
-    const auto width = static_cast<size_t>(m_columns.size());
-    std::vector<qint64> rowids;
-    std::vector<QString> cells;
-    rowids.reserve(m_rowids.size() - rows.size());
-    cells.reserve(rowids.capacity() * width);
-    size_t next = 0;
-    for (size_t r = 0; r < m_rowids.size(); ++r) {
-        if (next < rows.size() && static_cast<size_t>(rows[next]) == r) {
-            ++next;
-            continue;
-        }
-        rowids.push_back(m_rowids[r]);
-        for (size_t c = 0; c < width; ++c)
-            cells.push_back(std::move(m_cells[r * width + c]));
-    }
-    m_rowids = std::move(rowids);
-    m_cells = std::move(cells);
+    m_rows.remove(rows);
     // The cursor moves to the row that followed the first deleted one, as a data set's does.
     const int first = rows.front();
-    m_current = m_rowids.empty() ? -1 : std::min(first, rowCount() - 1);
+    m_current = m_rows.count() == 0 ? -1 : std::min(first, rowCount() - 1);
     emit reset();
     emit currentRowChanged(m_current);
 }

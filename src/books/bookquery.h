@@ -1,6 +1,7 @@
 #pragma once
 
 #include "booktables.h"
+#include "snapshotreader.h"
 #include "statements.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ public:
 
     // The result's columns in table order (rowid excluded).
     const QStringList& columns() const { return m_columns; }
-    int rowCount() const { return static_cast<int>(m_rowids.size()); }
+    int rowCount() const { return m_rows.count(); }
 
     // Cursor: -1 when the result is empty or the query closed.
     int currentRow() const { return m_current; }
@@ -72,8 +73,7 @@ private:
     Statement m_statement;
     bool m_open = false;
     QStringList m_columns;
-    std::vector<qint64> m_rowids;
-    std::vector<QString> m_cells; // row-major, columns().size() per row
+    SnapshotRows m_rows;
     int m_current = -1;
 };
 

@@ -1,0 +1,97 @@
+#include "bookdata.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <random>
+
+namespace kelvaro::bench {
+
+namespace {
+
+const QStringList kSurnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
+                               "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹"};
+const QStringList kGiven = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟",
+                            "涛", "明", "超", "秀兰", "霞", "平", "刚", "桂英", "建华", "晓东", "志强", "海燕", "婷婷"};
+const QStringList kCities = {"北京", "上海", "广州", "深圳", "杭州", "南京", "成都", "武汉", "西安", "重庆",
+                             "天津", "苏州", "长沙", "郑州", "青岛", "宁波", "厦门", "合肥", "昆明", "沈阳"};
+const QStringList kRoads = {"人民路", "中山路", "解放路", "建设路", "和平路", "新华路", "文化路", "胜利路", "朝阳路", "长江路"};
+const QStringList kCompanies = {"贸易有限公司", "电子商务有限公司", "科技有限公司", "服装店", "文具店", "食品商行"};
+const QStringList kGoods = {"衣服", "书籍", "茶叶", "手机配件", "化妆品", "零食", "文件", "鞋子", "玩具", "电子产品"};
+
+} // namespace
+
+bool createDatabase(const QString& path)
+{
+    QFile schema(QStringLiteral(KELVARO_SCHEMA_FILE));
+    if (!schema.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-create"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString& statement : QString::fromUtf8(schema.readAll()).split(QLatin1Char(';'))) {
+            QString sql;
+            for (const QString& line : statement.split(QLatin1Char('\n')))
+                if (!line.trimmed().startsWith(QLatin1String("--")))
+                    sql += line + QLatin1Char('\n');
+            if (sql.trimmed().isEmpty())
+                continue;
+            QSqlQuery q(db);
+            ok = q.exec(sql) && ok;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-create"));
+    return ok;
+}
+
+void fillRecipients(const QString& databasePath, int rows, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&random](const QStringList& list) {
+        return list[static_cast<int>(random() % static_cast<unsigned>(list.size()))];
+    };
+    const auto digits = [&random](int count) {
+        QString s;
+        for (int i = 0; i < count; ++i)
+            s += QChar(u'0' + static_cast<char16_t>(random() % 10));
+        return s;
+    };
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
+        db.setDatabaseName(databasePath);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO inr VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        const QStringList prefixes = {"13", "15", "18", "17"};
+        for (int i = 0; i < rows; ++i) {
+            const QString city = pick(kCities);
+            q.addBindValue(pick(kSurnames) + pick(kGiven));
+            q.addBindValue(city);
+            q.addBindValue(i % 3 ? city + pick(kCompanies) : QString());
+            q.addBindValue(digits(6));
+            q.addBindValue(city + QStringLiteral("市") + pick(kRoads) + QString::number(random() % 999 + 1) + QStringLiteral("号") +
+                           QString::number(random() % 30 + 1) + QStringLiteral("栋") + QString::number(random() % 2000 + 101) +
+                           QStringLiteral("室"));
+            q.addBindValue(pick(prefixes) + digits(9));
+            q.addBindValue(i % 4 ? QString() : QStringLiteral("0571-") + digits(8));
+            q.addBindValue(pick(kGoods));
+            q.addBindValue(QString::number(random() % 5 + 1));
+            q.addBindValue(QStringLiteral("YT") + digits(10));
+            q.addBindValue(i % 5 ? QString() : QStringLiteral("工作日送货"));
+            if (!q.exec())
+                qFatal("fill: %s", qPrintable(q.lastError().text()));
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+}
+
+} // namespace kelvaro::bench

@@ -1,0 +1,138 @@
+#include "snapshotreader.h"
+#include "database.h"
+#include "databaseerror.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace kelvaro {
+
+namespace {
+
+sqlite3* handleOf(DatabaseConnection& connection)
+{
+    if (!connection.isOpen())
+        throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("数据库驱动不是 SQLite。"));
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+QString engineMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+struct Finalizer {
+    sqlite3_stmt* statement = nullptr;
+    ~Finalizer() { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+QString SnapshotRows::cell(int row, int column) const
+{
+    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(m_width);
+    const quint32 begin = column == 0 ? 0 : m_ends[base + static_cast<size_t>(column) - 1];
+    const quint32 end = m_ends[base + static_cast<size_t>(column)];
+    return m_texts[static_cast<size_t>(row)].mid(begin, end - begin);
+}
+
+void SnapshotRows::beginRow(qint64 rowid)
+{
+    m_rowids.push_back(rowid);
+    m_texts.emplace_back();
+}
+
+void SnapshotRows::addCell(const QChar* text, qsizetype length)
+{
+    QString& row = m_texts.back();
+    row.append(text, length);
+    m_ends.push_back(static_cast<quint32>(row.size()));
+}
+
+void SnapshotRows::append(qint64 rowid, const QStringList& cells)
+{
+    beginRow(rowid);
+    for (int c = 0; c < m_width; ++c) {
+        const QString text = cells.value(c);
+        addCell(text.constData(), text.size());
+    }
+}
+
+void SnapshotRows::setCell(int row, int column, const QString& text)
+{
+    QStringList cells;
+    for (int c = 0; c < m_width; ++c)
+        cells << (c == column ? text : cell(row, c));
+    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(m_width);
+    QString joined;
+    for (int c = 0; c < m_width; ++c) {
+        joined += cells[c];
+        m_ends[base + static_cast<size_t>(c)] = static_cast<quint32>(joined.size());
+    }
+    m_texts[static_cast<size_t>(row)] = joined;
+}
+
+void SnapshotRows::remove(const std::vector<int>& rows)
+{
+    size_t next = 0;
+    size_t kept = 0;
+    const auto width = static_cast<size_t>(m_width);
+    for (size_t r = 0; r < m_rowids.size(); ++r) {
+        if (next < rows.size() && static_cast<size_t>(rows[next]) == r) {
+            ++next;
+            continue;
+        }
+        if (kept != r) {
+            m_rowids[kept] = m_rowids[r];
+            m_texts[kept] = std::move(m_texts[r]);
+            std::copy(m_ends.begin() + static_cast<std::ptrdiff_t>(r * width),
+                      m_ends.begin() + static_cast<std::ptrdiff_t>((r + 1) * width),
+                      m_ends.begin() + static_cast<std::ptrdiff_t>(kept * width));
+        }
+        ++kept;
+    }
+    m_rowids.resize(kept);
+    m_texts.resize(kept);
+    m_ends.resize(kept * width);
+}
+
+Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement)
+{
+    sqlite3* db = handleOf(connection);
+    Finalizer prepared;
+    const QByteArray sql = statement.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(engineMessage(db));
+    sqlite3_stmt* stmt = prepared.statement;
+    for (int i = 0; i < statement.parameters.size(); ++i) {
+        const QString& text = statement.parameters[i];
+        if (sqlite3_bind_text16(stmt, i + 1, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw DatabaseError(engineMessage(db));
+    }
+
+    const int width = sqlite3_column_count(stmt) - 1;
+    Snapshot snapshot{{}, SnapshotRows(width)};
+    for (int c = 1; c <= width; ++c)
+        snapshot.columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+
+    for (;;) {
+        const int step = sqlite3_step(stmt);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw DatabaseError(engineMessage(db));
+        snapshot.rows.beginRow(sqlite3_column_int64(stmt, 0));
+        for (int c = 1; c <= width; ++c) {
+            const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, c));
+            snapshot.rows.addCell(text, text ? sqlite3_column_bytes16(stmt, c) / 2 : 0);
+        }
+    }
+    return snapshot;
+}
+
+} // namespace kelvaro
