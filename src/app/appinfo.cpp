@@ -1,13 +1,14 @@
 #include "appinfo.h"
 
+#include "printing/brand.h"
+
 namespace kelvaro::appinfo {
 
-QString title() { return QStringLiteral("Kelvaro"); }
+QString title() { return brand::productName(); }
 
-// A reserved example domain until the product has a site of its own.
-QString website() { return QStringLiteral("www.kelvaro.example"); }
+QString website() { return brand::website(); }
 
-QString faqPage() { return QStringLiteral("http://www.kelvaro.example/faq.html"); }
+QString faqPage() { return QStringLiteral("http://") + brand::website() + QStringLiteral("/faq.html"); }
 
 QString helpFileName() { return QStringLiteral("使用帮助.chm"); }
 

@@ -11,6 +11,7 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) override;
+    bool setupPrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 } // namespace kelvaro

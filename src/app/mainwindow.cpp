@@ -7,6 +7,7 @@
 #include "pages/recipientpage.h"
 #include "pages/senderpage.h"
 #include "platform/platformservices.h"
+#include "printwindows/templatemenus.h"
 
 #include "books/mainbooks.h"
 
@@ -78,6 +79,8 @@ void MainWindow::connectToolbar()
         m_messages.guarded(this, [this] { m_senderPage->showPage(); });
     });
     connect(f.button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, [this] { m_recipientPage->showPage(); });
+    connect(f.button(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this, [this] { openTemplateMenu(false); });
+    connect(f.button(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this, [this] { openTemplateMenu(true); });
     connect(f.button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_importPage->showPage(); });
     });
@@ -115,6 +118,27 @@ QPoint MainWindow::popupPosition(const QToolButton* button) const
 void MainWindow::popupBelow(QToolButton* button, QMenu* menu)
 {
     menu->popup(popupPosition(button));
+}
+
+void MainWindow::setTemplateWindows(TemplatePrintWindow* singleRecipient, TemplatePrintWindow* batchRecipient,
+                                    TemplatePrintWindow* singleImport, TemplatePrintWindow* batchImport)
+{
+    TemplatePrintWindow* windows[4] = {singleRecipient, batchRecipient, singleImport, batchImport};
+    for (int i = 0; i < 4; ++i)
+        m_templateMenus[i] = buildTemplateMenu(static_cast<TemplateMenu>(i), windows[i], this);
+}
+
+void MainWindow::openTemplateMenu(bool batch)
+{
+    QToolButton* button = m_frame->button(batch ? QStringLiteral("SpeedButton4") : QStringLiteral("SpeedButton3"));
+    QTabWidget* pages = m_frame->pageControl;
+    // From the sender page a print always goes over the recipient book, which comes to the front.
+    if (pages->currentIndex() == 0 || pages->currentIndex() == 1) {
+        pages->setCurrentIndex(1);
+        popupBelow(button, m_templateMenus[static_cast<int>(batch ? TemplateMenu::BatchRecipient : TemplateMenu::SingleRecipient)]);
+    } else if (pages->currentIndex() == 2) {
+        popupBelow(button, m_templateMenus[static_cast<int>(batch ? TemplateMenu::BatchImport : TemplateMenu::SingleImport)]);
+    }
 }
 
 void MainWindow::formCreate()

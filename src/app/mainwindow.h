@@ -15,6 +15,7 @@ class MainBooks;
 class MessageService;
 class PlatformServices;
 class RecipientPage;
+class TemplatePrintWindow;
 class SenderPage;
 struct MainWindowFrame;
 
@@ -48,6 +49,13 @@ public:
 
     void openHelp();
 
+    // The four template windows, in menu order: single and batch over the recipient book,
+    // single and batch over the import book. Builds the 单张打印 and 批量打印 menus.
+    void setTemplateWindows(TemplatePrintWindow* singleRecipient, TemplatePrintWindow* batchRecipient,
+                            TemplatePrintWindow* singleImport, TemplatePrintWindow* batchImport);
+    // 单张打印 (batch false) and 批量打印 (batch true): the menu for the page in front.
+    void openTemplateMenu(bool batch);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -65,6 +73,7 @@ private:
     ImportPage* m_importPage = nullptr;
     QMenu* m_dataMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
+    QMenu* m_templateMenus[4] = {};
     bool m_shown = false;
     bool m_hotKeyRegistered = false;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace kelvaro {
@@ -32,6 +33,8 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
     // A font dialog offering underline, strike-out and colour; nullopt when cancelled.
     virtual std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) = 0;
+    // The printer set-up dialog of the preview; false when cancelled.
+    virtual bool setupPrinter(QWidget* parent, QPrinter& printer) = 0;
 
     // A "提示" box with one OK button and no icon: the program's usual message.
     void prompt(QWidget* parent, const QString& text);

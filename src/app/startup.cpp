@@ -4,6 +4,7 @@
 #include "dialogmessageservice.h"
 #include "mainwindow.h"
 #include "platform/platformservices.h"
+#include "printwindows/templateprintwindow.h"
 
 #include "books/database.h"
 #include "books/mainbooks.h"
@@ -21,10 +22,7 @@ namespace kelvaro {
 
 namespace {
 
-const char* const kPrintWindows[] = {
-    "TDdForm", "TEddForm", "TPdForm", "TPedForm",   // template windows
-    "TRddForm", "TPrdForm", "TErdForm", "TPerdForm", // thermal windows
-};
+const char* const kThermalWindows[] = {"TRddForm", "TPrdForm", "TErdForm", "TPerdForm"};
 
 } // namespace
 
@@ -34,7 +32,18 @@ Startup::Startup(MessageService& messages, PlatformServices& platform, const QSt
     m_mainWindow = std::make_unique<MainWindow>(*m_books, messages, platform);
     m_windows << m_mainWindow.get();
     m_mainWindow->formCreate();
-    for (const char* name : kPrintWindows) {
+    // The template windows read the main window's books, so they come after it.
+    TemplatePrintWindow* templateWindows[4];
+    for (TemplateWindow kind : kTemplateWindows) {
+        auto* window = new TemplatePrintWindow(kind, *m_books, messages, m_mainWindow.get());
+        templateWindows[static_cast<int>(kind)] = window;
+        m_windows << window;
+    }
+    m_mainWindow->setTemplateWindows(templateWindows[static_cast<int>(TemplateWindow::RecipientSingle)],
+                                     templateWindows[static_cast<int>(TemplateWindow::RecipientBatch)],
+                                     templateWindows[static_cast<int>(TemplateWindow::ImportSingle)],
+                                     templateWindows[static_cast<int>(TemplateWindow::ImportBatch)]);
+    for (const char* name : kThermalWindows) {
         auto* window = new QDialog(m_mainWindow.get());
         window->setObjectName(QString::fromLatin1(name));
         window->hide();

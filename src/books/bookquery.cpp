@@ -128,6 +128,16 @@ QString BookQuery::value(int row, int columnIndex) const
     return m_rows.cell(row, columnIndex);
 }
 
+QHash<QString, QString> BookQuery::rowValues(int row) const
+{
+    QHash<QString, QString> values;
+    if (row < 0 || row >= rowCount())
+        return values;
+    for (int c = 0; c < m_columns.size(); ++c)
+        values.insert(m_columns[c], m_rows.cell(row, c));
+    return values;
+}
+
 void BookQuery::checkWritable(const QHash<QString, QString>& values) const
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)

@@ -49,6 +49,9 @@ public:
     QString value(const QString& column) const;
     QString value(int row, int columnIndex) const;
     int columnIndex(const QString& column) const { return m_columns.indexOf(column); }
+    // Every column of a row by name; empty when the row does not exist (no current row).
+    QHash<QString, QString> rowValues(int row) const;
+    QHash<QString, QString> currentValues() const { return rowValues(eof() ? -1 : m_current); }
 
     // Inserts a row; the new row is appended to the snapshot and becomes current.
     void append(const QHash<QString, QString>& values);

@@ -22,8 +22,11 @@ QString describe(const QSqlError& error)
 } // namespace
 
 DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName)
-    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_name(connectionName)
+    : m_filePath(QFileInfo(filePath).absoluteFilePath())
 {
+    // Each instance has a connection of its own, even when two windows share a purpose.
+    static int instances = 0;
+    m_name = connectionName + QLatin1Char('#') + QString::number(++instances);
     openAndCheck();
 }
 

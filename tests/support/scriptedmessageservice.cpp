@@ -37,4 +37,10 @@ std::optional<MessageService::FontChoice> ScriptedMessageService::chooseFont(QWi
     return m_fonts.isEmpty() ? std::nullopt : m_fonts.dequeue();
 }
 
+bool ScriptedMessageService::setupPrinter(QWidget*, QPrinter&)
+{
+    ++printerSetups;
+    return false;
+}
+
 } // namespace kelvaro::test

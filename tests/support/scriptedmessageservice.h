@@ -36,6 +36,9 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& initial) override;
+    // Records the call and cancels.
+    bool setupPrinter(QWidget* parent, QPrinter& printer) override;
+    int printerSetups = 0;
 
 private:
     QQueue<Answer> m_answers;

@@ -1,7 +1,13 @@
 #include "commandline.h"
 #include "clioutput.h"
 
+#include "printing/fontmap.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <memory>
 
 namespace kelvaro::cli {
 
@@ -10,16 +16,29 @@ QString usage()
     return QStringLiteral(
         "usage: kelvaro                                     start the desktop program\n"
         "       kelvaro list outr|inr|excel [--search COLUMN TEXT]\n"
-        "                                                   print a book as tab-separated text\n");
+        "                                                   print a book as tab-separated text\n"
+        "       kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
+        "                      [--shift-x PX] [--shift-y PX] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
+        "                                                   write the waybill pages a template window prints\n");
 }
 
 int run(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Rendering measures and paints text, which needs a GUI application; without a display
+    // it runs on the offscreen platform.
+    const bool painting = std::strcmp(argv[1], "render") == 0;
+    if (painting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    if (painting)
+        fonts::installSubstitutions();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString command = arguments.takeFirst();
     if (command == QLatin1String("list"))
         return list(arguments);
+    if (command == QLatin1String("render"))
+        return render(arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         writeOut(usage());
         return 0;

@@ -1,0 +1,205 @@
+// kelvaro render: the pages that "直接打印" of a template window sends to the printer,
+// written to PDF or PNG; or, with --screen, the page as the window shows it.
+#include "clioutput.h"
+#include "commandline.h"
+
+#include "books/bookquery.h"
+#include "books/database.h"
+#include "books/statements.h"
+#include "printing/pageoutput.h"
+#include "templates/catalogue.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+#include <optional>
+
+namespace kelvaro::cli {
+
+namespace {
+
+struct RenderOptions {
+    int templateNumber = 0;
+    BookTable recipients = BookTable::Recipients;
+    bool batch = false;
+    int row = 1;
+    int senderRow = 1;
+    QPoint shift;
+    std::optional<int> dpi;
+    bool screen = false;
+    QString output;
+};
+
+// A failure in the user's terms (exit 1) or a command line that makes no sense (exit 2).
+struct Failure {
+    int code;
+    QString message;
+};
+
+Failure usageError()
+{
+    return {2, usage()};
+}
+
+int integerValue(const QString& option, const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        throw Failure{1, QStringLiteral("选项 %1 的值“%2”不是整数。").arg(option, text)};
+    return value;
+}
+
+RenderOptions parse(const QStringList& arguments)
+{
+    RenderOptions o;
+    bool haveTemplate = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size())
+                throw usageError();
+            return arguments[++i];
+        };
+        if (a == QLatin1String("--template")) {
+            o.templateNumber = integerValue(a, value());
+            haveTemplate = true;
+        } else if (a == QLatin1String("--source")) {
+            const QString source = value();
+            if (source == QLatin1String("inr"))
+                o.recipients = BookTable::Recipients;
+            else if (source == QLatin1String("excel"))
+                o.recipients = BookTable::Imports;
+            else
+                throw Failure{1, QStringLiteral("收件人数据来源“%1”无效：只能是 inr（收件人数据）或 excel（导入数据）。").arg(source)};
+        } else if (a == QLatin1String("--batch")) {
+            o.batch = true;
+        } else if (a == QLatin1String("--row")) {
+            o.row = integerValue(a, value());
+        } else if (a == QLatin1String("--sender-row")) {
+            o.senderRow = integerValue(a, value());
+        } else if (a == QLatin1String("--shift-x")) {
+            o.shift.setX(integerValue(a, value()));
+        } else if (a == QLatin1String("--shift-y")) {
+            o.shift.setY(integerValue(a, value()));
+        } else if (a == QLatin1String("--dpi")) {
+            o.dpi = integerValue(a, value());
+        } else if (a == QLatin1String("--screen")) {
+            o.screen = true;
+        } else if (a == QLatin1String("-o")) {
+            o.output = value();
+        } else {
+            throw usageError();
+        }
+    }
+    if (!haveTemplate || o.output.isEmpty())
+        throw usageError();
+    const QString suffix = QFileInfo(o.output).suffix().toLower();
+    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png"))
+        throw Failure{1, QStringLiteral("输出文件“%1”的类型无效：文件名须以 .pdf 或 .png 结尾。").arg(o.output)};
+    if (suffix == QLatin1String("pdf") && (o.screen || o.dpi))
+        throw Failure{1, QStringLiteral("--screen 和 --dpi 只用于 PNG 输出。")};
+    if (o.screen && o.dpi)
+        throw Failure{1, QStringLiteral("--screen 按 100% 显示，不能与 --dpi 同用。")};
+    if (o.templateNumber < 1 || o.templateNumber > Catalogue::kTemplateCount)
+        throw Failure{1, QStringLiteral("没有模板 %1：模板编号为 1 到 %2。").arg(o.templateNumber).arg(Catalogue::kTemplateCount)};
+    if (o.row < 1)
+        throw Failure{1, QStringLiteral("行号 %1 无效：行号从 1 开始。").arg(o.row)};
+    if (o.senderRow < 1)
+        throw Failure{1, QStringLiteral("寄件人行号 %1 无效：行号从 1 开始。").arg(o.senderRow)};
+    if (o.dpi && (*o.dpi < 24 || *o.dpi > 1200))
+        throw Failure{1, QStringLiteral("分辨率 %1 无效：只能是 24 到 1200 dpi。").arg(*o.dpi)};
+    return o;
+}
+
+QString bookTitle(BookTable table)
+{
+    switch (table) {
+    case BookTable::Senders: return QStringLiteral("寄件人数据（outr）");
+    case BookTable::Recipients: return QStringLiteral("收件人数据（inr）");
+    case BookTable::Imports: return QStringLiteral("导入数据（excel）");
+    }
+    return {};
+}
+
+RowValues rowValues(const BookQuery& query, int row)
+{
+    RowValues values;
+    if (row < 0 || row >= query.rowCount())
+        return values;
+    const QStringList& columns = query.columns();
+    for (int c = 0; c < columns.size(); ++c)
+        values.insert(columns[c], query.value(row, c));
+    return values;
+}
+
+// The 0-based row a 1-based row number picks; -1 for an empty book, where there is no
+// current row and the fields stay empty.
+int pickRow(const BookQuery& query, int number)
+{
+    if (query.rowCount() == 0 && number == 1)
+        return -1;
+    if (number > query.rowCount())
+        throw Failure{1, QStringLiteral("%1只有 %2 行，没有第 %3 行。").arg(bookTitle(query.table())).arg(query.rowCount()).arg(number)};
+    return number - 1;
+}
+
+TemplateWindow windowFor(const RenderOptions& o)
+{
+    if (o.recipients == BookTable::Imports)
+        return o.batch ? TemplateWindow::ImportBatch : TemplateWindow::ImportSingle;
+    return o.batch ? TemplateWindow::RecipientBatch : TemplateWindow::RecipientSingle;
+}
+
+void render(const RenderOptions& o)
+{
+    DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"));
+    BookQuery senders(connection, BookTable::Senders);
+    senders.reopen(statements::selectAll(BookTable::Senders));
+    BookQuery recipients(connection, o.recipients);
+    recipients.reopen(statements::selectAll(o.recipients));
+
+    const WaybillTemplate& waybill = *findTemplate(windowFor(o), o.templateNumber);
+    const RowValues sender = rowValues(senders, pickRow(senders, o.senderRow));
+    const int row = pickRow(recipients, o.row);
+    PrintState state;
+    state.shift = o.shift;
+
+    QString error;
+    bool written = false;
+    if (QFileInfo(o.output).suffix().toLower() == QLatin1String("png")) {
+        const PageLayout page = layoutPage(waybill, sender, rowValues(recipients, row), state);
+        PaintOptions options;
+        options.mode = o.screen ? PageMode::Screen : PageMode::Print;
+        written = writePng(o.output, renderPageImage(page, options, o.dpi.value_or(96)), &error);
+    } else if (o.batch) {
+        // One waybill per row of the book in row order; an empty book still prints the sender.
+        PageSource source;
+        source.pageCount = std::max(1, recipients.rowCount());
+        source.page = [&](int i) { return layoutPage(waybill, sender, rowValues(recipients, i), state); };
+        written = writePdf(o.output, source, &error);
+    } else {
+        written = writePdf(o.output, singlePage(layoutPage(waybill, sender, rowValues(recipients, row), state)), &error);
+    }
+    if (!written)
+        throw Failure{1, error};
+}
+
+} // namespace
+
+int render(const QStringList& arguments)
+{
+    try {
+        render(parse(arguments));
+    } catch (const Failure& failure) {
+        writeErr(failure.message.endsWith(QLatin1Char('\n')) ? failure.message : failure.message + QLatin1Char('\n'));
+        return failure.code;
+    } catch (const DatabaseError& e) {
+        writeErr(e.message() + QLatin1Char('\n'));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kelvaro::cli

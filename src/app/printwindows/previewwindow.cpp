@@ -1,0 +1,219 @@
+#include "previewwindow.h"
+#include "printtexts.h"
+
+#include "app/messageservice.h"
+#include "printing/pagepainter.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvaro {
+
+// Thumbnails drawn when a row first comes into view, so a preview of thousands of pages
+// opens at once.
+class ThumbnailModel : public QAbstractListModel {
+public:
+    ThumbnailModel(QSizeF paperMm, PageSource pages, QObject* parent)
+        : QAbstractListModel(parent), m_paperMm(paperMm), m_pages(std::move(pages)), m_cache(200)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_pages.pageCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return QString::number(index.row() + 1);
+        if (role == Qt::DecorationRole)
+            return thumbnail(index.row());
+        return {};
+    }
+
+private:
+    QPixmap thumbnail(int page) const
+    {
+        if (QPixmap* cached = m_cache.object(page))
+            return *cached;
+        const qreal width = 96;
+        const qreal scale = width / (m_paperMm.width() * 96.0 / 25.4);
+        QImage image(QSize(int(width), int(m_paperMm.height() * 96.0 / 25.4 * scale)), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintPage(painter, m_pages.page(page), PaintOptions{PageMode::Print, scale, nullptr});
+            painter.setPen(Qt::gray);
+            painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+        }
+        auto* pixmap = new QPixmap(QPixmap::fromImage(image));
+        m_cache.insert(page, pixmap);
+        return *pixmap;
+    }
+
+    QSizeF m_paperMm;
+    PageSource m_pages;
+    mutable QCache<int, QPixmap> m_cache;
+};
+
+PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PageSource pages,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_messages(messages), m_pages(std::move(pages))
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(printtexts::previewTitle());
+    resize(500, 500);
+
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    m_printer = defaultPrinter.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                        : std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
+    configurePrinter(*m_printer, paperMm, documentName);
+
+    m_toolbar = new QWidget(this);
+    auto* buttons = new QHBoxLayout(m_toolbar);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons->setSpacing(2);
+    QToolButton* fitPage = addButton("FitPageButton", printtexts::fitPage());
+    QToolButton* fitWidth = addButton("FitWidthButton", printtexts::fitWidth());
+    QToolButton* zoom100 = addButton("Zoom100Button", printtexts::zoom100());
+    for (QToolButton* zoom : {fitPage, fitWidth, zoom100}) {
+        zoom->setCheckable(true);
+        zoom->setAutoExclusive(true);
+    }
+    QToolButton* first = addButton("FirstPageButton", printtexts::firstPage());
+    QToolButton* previous = addButton("PreviousPageButton", printtexts::previousPage());
+    QToolButton* next = addButton("NextPageButton", printtexts::nextPage());
+    QToolButton* last = addButton("LastPageButton", printtexts::lastPage());
+    QToolButton* setup = addButton("SetupButton", printtexts::setup());
+    QToolButton* print = addButton("PrintButton", printtexts::print());
+    QToolButton* close = addButton("CloseButton", printtexts::close());
+    buttons->addStretch();
+
+    m_view = new QPrintPreviewWidget(m_printer.get(), this);
+    m_view->setObjectName(QStringLiteral("PreviewPages"));
+    m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPages);
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageStatus);
+
+    auto* side = new QTabWidget(this);
+    side->setObjectName(QStringLiteral("ThumbnailPanel"));
+    m_thumbnails = new QListView(side);
+    m_thumbnails->setObjectName(QStringLiteral("Thumbnails"));
+    m_thumbnails->setUniformItemSizes(true);
+    m_thumbnails->setIconSize(QSize(96, 96));
+    m_thumbnailModel = new ThumbnailModel(paperMm, m_pages, this);
+    m_thumbnails->setModel(m_thumbnailModel);
+    side->addTab(m_thumbnails, printtexts::thumbnails());
+    connect(m_thumbnails, &QListView::clicked, this, [this](const QModelIndex& index) { showPage(index.row() + 1); });
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(side);
+    splitter->addWidget(m_view);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({120, 380});
+
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    m_progress = new QLabel(printtexts::progress(0), status);
+    m_progress->setObjectName(QStringLiteral("PreviewProgress"));
+    m_progress->setMinimumWidth(60);
+    m_pageStatus = new QLabel(status);
+    m_pageStatus->setObjectName(QStringLiteral("PreviewPageStatus"));
+    status->addWidget(m_progress);
+    status->addWidget(m_pageStatus, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(status);
+
+    connect(fitPage, &QToolButton::clicked, m_view, &QPrintPreviewWidget::fitInView);
+    connect(fitWidth, &QToolButton::clicked, m_view, &QPrintPreviewWidget::fitToWidth);
+    connect(zoom100, &QToolButton::clicked, this, [this] {
+        m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        m_view->setZoomFactor(1.0); // one paper inch on one screen inch
+    });
+    connect(first, &QToolButton::clicked, this, [this] { showPage(1); });
+    connect(previous, &QToolButton::clicked, this, [this] { showPage(currentPage() - 1); });
+    connect(next, &QToolButton::clicked, this, [this] { showPage(currentPage() + 1); });
+    connect(last, &QToolButton::clicked, this, [this] { showPage(m_pages.pageCount); });
+    connect(setup, &QToolButton::clicked, this, [this] { m_messages.setupPrinter(this, *m_printer); });
+    connect(print, &QToolButton::clicked, this, [this] { printWithProgress(this, m_messages, *m_printer, m_pages); });
+    connect(close, &QToolButton::clicked, this, &QDialog::close);
+
+    const auto key = [this](QKeySequence sequence, auto action) {
+        connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_PageUp), [this] { showPage(currentPage() - 1); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { showPage(currentPage() + 1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { showPage(1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { showPage(m_pages.pageCount); });
+    key(QKeySequence(Qt::Key_Home), [this] { showPage(1); });
+    key(QKeySequence(Qt::Key_End), [this] { showPage(m_pages.pageCount); });
+
+    fitPage->setChecked(true);
+    m_view->fitInView();
+    m_view->updatePreview();
+    updatePageStatus();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+QToolButton* PreviewWindow::addButton(const char* name, const QString& caption)
+{
+    auto* b = new QToolButton(m_toolbar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    m_toolbar->layout()->addWidget(b);
+    return b;
+}
+
+void PreviewWindow::paintPages(QPrinter* printer)
+{
+    QPainter painter(printer);
+    for (int i = 0; i < m_pages.pageCount; ++i) {
+        if (i > 0)
+            printer->newPage();
+        paintPage(painter, m_pages.page(i), PaintOptions{PageMode::Print, std::nullopt, nullptr});
+        m_progress->setText(printtexts::progress((i + 1) * 100 / m_pages.pageCount));
+    }
+    // Rendering is done: the progress panel empties.
+    m_progress->clear();
+}
+
+int PreviewWindow::currentPage() const
+{
+    return m_view->currentPage();
+}
+
+void PreviewWindow::showPage(int page)
+{
+    m_view->setCurrentPage(std::clamp(page, 1, std::max(1, m_view->pageCount())));
+    updatePageStatus();
+}
+
+void PreviewWindow::updatePageStatus()
+{
+    m_pageStatus->setText(printtexts::pageOf(m_view->currentPage(), m_view->pageCount()));
+}
+
+} // namespace kelvaro

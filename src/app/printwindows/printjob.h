@@ -1,0 +1,28 @@
+#pragma once
+
+#include "printing/pageoutput.h"
+
+#include <QSizeF>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace kelvaro {
+
+class MessageService;
+
+// The printer as a waybill needs it: the template's paper as a custom size, width x length,
+// portrait, no margins, the full page, one copy.
+void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& documentName);
+
+// Prints the pages on the printer in one job, each laid out just before it goes out, with a
+// progress window that can cancel. Failures are told in the program's words; returns true
+// when every page went out.
+bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages);
+
+// 直接打印: the system's default printer, no print dialog.
+bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
+                           const PageSource& pages);
+
+} // namespace kelvaro

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The texts of printing and the preview window, in one place.
+namespace kelvaro::printtexts {
+
+inline QString noDefaultPrinter() { return QStringLiteral("没有找到默认打印机，请先在系统中安装打印机并设为默认打印机！"); }
+inline QString printFailed(const QString& printer) { return QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(printer); }
+inline QString printing(int page, int count) { return QStringLiteral("正在打印第 %1/%2 页……").arg(page).arg(count); }
+inline QString printTitle() { return QStringLiteral("打印"); }
+inline QString cancel() { return QStringLiteral("取消"); }
+
+inline QString previewTitle() { return QStringLiteral("打印预览"); }
+inline QString fitPage() { return QStringLiteral("合适大小"); }
+inline QString fitWidth() { return QStringLiteral("合适宽度"); }
+inline QString zoom100() { return QStringLiteral("缩放100%"); }
+inline QString firstPage() { return QStringLiteral("首 页"); }
+inline QString previousPage() { return QStringLiteral("上一页"); }
+inline QString nextPage() { return QStringLiteral("下一页"); }
+inline QString lastPage() { return QStringLiteral("末 页"); }
+inline QString setup() { return QStringLiteral("设 置"); }
+inline QString print() { return QStringLiteral("打 印"); }
+inline QString close() { return QStringLiteral("关 闭"); }
+inline QString thumbnails() { return QStringLiteral("缩略图"); }
+inline QString progress(int percent) { return QStringLiteral("%1%").arg(percent); }
+inline QString pageOf(int page, int count) { return QStringLiteral("第 %1/%2 页").arg(page).arg(count); }
+
+} // namespace kelvaro::printtexts

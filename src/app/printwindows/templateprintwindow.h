@@ -1,0 +1,96 @@
+#pragma once
+
+#include "printing/pageoutput.h"
+#include "printing/printstate.h"
+#include "templates/waybilltemplate.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+
+namespace kelvaro {
+
+class BookQuery;
+class DatabaseConnection;
+class MainBooks;
+class MessageService;
+class TemplatePageView;
+struct PageLayout;
+
+// TDdForm, TEddForm, TPdForm and TPedForm: one class, parameterised by the recipient source
+// (recipient book or import book) and the mode (one waybill, or one per row of the book).
+// The window holds all 36 templates and shows one; its state for the whole run is the
+// template on show, the user's font and the shift.
+class TemplatePrintWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kPageCount = 36;
+    // Pixels between the window's client area and its page, under the toolbar.
+    static constexpr int kPageTop = 79;
+
+    TemplatePrintWindow(TemplateWindow kind, MainBooks& books, MessageService& messages, QWidget* parent);
+    ~TemplatePrintWindow() override;
+
+    TemplateWindow kind() const { return m_kind; }
+    bool isBatch() const { return isBatchWindow(m_kind); }
+
+    // Opening from a menu: caption, the template's page in front, the outer height for its
+    // paper, centred on the screen; openModal() then shows it modally until it is closed.
+    void prepare(const QString& caption, int templateNumber);
+    void openModal(const QString& caption, int templateNumber);
+
+    int currentTemplate() const;
+    const WaybillTemplate& currentWaybill() const;
+    const PrintState& printState() const { return m_state; }
+    int outerHeight() const { return m_outerHeight; }
+
+    // The pages a print or preview of the template on show produces right now: one for a
+    // single window, one per row of the book for a batch window (one when it is empty).
+    int pageCount() const;
+    PageLayout page(int index) const;
+    PageSource pages() const;
+    // What the window shows: the template on show with the current rows.
+    PageLayout screenPage() const;
+
+    // Toolbar operations.
+    void chooseFont();      // 设置字体
+    void printDirect();     // 直接打印
+    void preview();         // 单张预览 / 批量预览
+    void shiftVertical();   // 确定 beside 上下移动
+    void shiftHorizontal(); // 确定 beside 左右移动
+
+    // A batch window re-reads its book whenever it becomes active.
+    void reloadBatch();
+    BookQuery* batchQuery() const { return m_batchQuery.get(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildToolbar();
+    void applyOuterHeight();
+    void shift(QLineEdit* edit, bool vertical);
+    void refreshView();
+    void standOnLastRow();
+    QHash<QString, QString> recipientValues(int pageIndex) const;
+
+    TemplateWindow m_kind;
+    MainBooks& m_books;
+    MessageService& m_messages;
+    PrintState m_state;
+    FieldFont m_lastFont; // what the font dialog starts with
+    int m_outerHeight = 0;
+    QTabWidget* m_pages = nullptr;
+    TemplatePageView* m_view = nullptr;
+    QLineEdit* m_verticalEdit = nullptr;
+    QLineEdit* m_horizontalEdit = nullptr;
+    std::unique_ptr<DatabaseConnection> m_batchConnection;
+    std::unique_ptr<BookQuery> m_batchQuery;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,138 @@
+#include "pageoutput.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace kelvaro {
+
+namespace {
+
+QPageLayout paperLayout(const QSizeF& paperMm)
+{
+    // A custom size goes in as width x length, portrait: a landscape custom size comes out
+    // rotated. ExactMatch keeps a size near a standard one from being snapped to it.
+    const QPageSize size(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+QString cannotWrite(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).absoluteFilePath(), reason);
+}
+
+} // namespace
+
+PageSource singlePage(PageLayout page)
+{
+    return {1, [page = std::move(page)](int) { return page; }};
+}
+
+bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options)
+{
+    if (source.pageCount < 1)
+        return false;
+    PageLayout page = source.page(0);
+    QSizeF paper = page.paperSizeMm();
+    device.setPageLayout(paperLayout(paper));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int i = 0;;) {
+        // Whatever margins the device keeps, the page's origin is the paper's origin.
+        const QRect paintRect = device.pageLayout().paintRectPixels(device.logicalDpiX());
+        painter.save();
+        painter.translate(-paintRect.topLeft());
+        paintPage(painter, page, options);
+        painter.restore();
+        if (++i == source.pageCount)
+            break;
+        page = source.page(i);
+        if (page.paperSizeMm() != paper) {
+            paper = page.paperSizeMm();
+            device.setPageLayout(paperLayout(paper));
+        }
+        if (!device.newPage()) {
+            painter.end();
+            return false;
+        }
+    }
+    return painter.end();
+}
+
+QImage renderPageImage(const PageLayout& page, const PaintOptions& options, int dpi)
+{
+    const QSizeF paper = page.paperSizeMm();
+    const QSize size(static_cast<int>(std::lround(paper.width() / units::kMmPerInch * dpi)),
+                     static_cast<int>(std::lround(paper.height() / units::kMmPerInch * dpi)));
+    QImage image(size, QImage::Format_RGB32);
+    const int dotsPerMeter = static_cast<int>(std::lround(dpi / units::kMmPerInch * 1000.0));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintOptions scaled = options;
+    scaled.scale = dpi / units::kPxPerInch;
+    paintPage(painter, page, scaled);
+    painter.end();
+    return image;
+}
+
+bool writePdf(const QString& path, const PageSource& source, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, cannotWrite(path, file.errorString()));
+        return false;
+    }
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Kelvaro"));
+        writer.setResolution(1200);
+        painted = printPages(writer, source);
+    }
+    if (!painted) {
+        file.cancelWriting();
+        setError(error, cannotWrite(path, QStringLiteral("无法生成 PDF 页面")));
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, cannotWrite(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool writePng(const QString& path, const QImage& image, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, cannotWrite(path, file.errorString()));
+        return false;
+    }
+    if (!image.save(&file, "PNG")) {
+        file.cancelWriting();
+        setError(error, cannotWrite(path, QStringLiteral("无法生成 PNG 图像")));
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, cannotWrite(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace kelvaro

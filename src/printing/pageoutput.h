@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pagelayout.h"
+#include "pagepainter.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class QPagedPaintDevice;
+
+namespace kelvaro {
+
+// The pages of one print job, made one at a time as the device asks for them, so a batch
+// of thousands of rows never holds more than one page.
+struct PageSource {
+    int pageCount = 0;
+    std::function<PageLayout(int index)> page; // index 0..pageCount-1
+};
+
+// A single waybill.
+PageSource singlePage(PageLayout page);
+
+// Paints every page of the source onto a printer or PDF writer: each page at its
+// template's paper size, portrait, margins 0, the page origin at the paper's origin.
+// Returns false when the device cannot be painted on.
+bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options = {});
+
+// One page as an image at the given resolution, on white.
+QImage renderPageImage(const PageLayout& page, const PaintOptions& options = {}, int dpi = 96);
+
+// Writes the pages as a PDF, or one image as PNG. The file appears complete or not at all:
+// it is written beside the target under a temporary name and renamed at the end. On
+// failure the message says why, in the program's words.
+bool writePdf(const QString& path, const PageSource& source, QString* error = nullptr);
+bool writePng(const QString& path, const QImage& image, QString* error = nullptr);
+
+} // namespace kelvaro

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pagelayout.h"
+
+#include <QImage>
+
+#include <optional>
+
+class QPainter;
+
+namespace kelvaro {
+
+enum class PageMode {
+    Print,  // what the paper gets: the fields' printed text and the brand line, nothing else
+    Screen, // what the window shows: the background picture, the memos over it, the brand line
+};
+
+struct PaintOptions {
+    PageMode mode = PageMode::Print;
+    // Device units per layout px. By default the device's resolution over 96 dpi; a widget
+    // showing the page at 100 % passes 1.
+    std::optional<qreal> scale;
+    // The template's background picture for the screen, when the caller keeps one drawn;
+    // drawn on the fly otherwise.
+    const QImage* background = nullptr;
+};
+
+// Paints a laid-out page with its origin at the painter's origin (the paper's top-left
+// corner). Every device gets exactly the layout's lines at the layout's baselines, each
+// field clipped to its rectangle.
+void paintPage(QPainter& painter, const PageLayout& page, const PaintOptions& options = {});
+
+} // namespace kelvaro

@@ -1,0 +1,335 @@
+#include "catalogue.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kelvaro {
+
+namespace {
+
+// The columns a field may print, per side: the book columns less the sender's 备注 and the
+// recipient's 运单号, which no waybill carries.
+const QStringList& printableColumns(Side side)
+{
+    static const QStringList sender = {QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("寄件单位"),
+                                       QStringLiteral("地址"), QStringLiteral("邮编"), QStringLiteral("手机"),
+                                       QStringLiteral("电话"), QStringLiteral("签名"), QStringLiteral("年"),
+                                       QStringLiteral("月"), QStringLiteral("日")};
+    static const QStringList recipient = {QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("收件单位"),
+                                          QStringLiteral("地址"), QStringLiteral("邮编"), QStringLiteral("手机"),
+                                          QStringLiteral("电话"), QStringLiteral("内件品名"), QStringLiteral("数量"),
+                                          QStringLiteral("备注")};
+    return side == Side::Sender ? sender : recipient;
+}
+
+constexpr int kStandardFontPx = 15;
+constexpr int kLargeFontPx[] = {48, 56, 29};
+constexpr QSize kBrandLineSize{308, 20};
+
+// One data row of a table, with its line number for messages.
+struct Row {
+    int line = 0;
+    QStringList cells;
+};
+
+class TableReader {
+public:
+    TableReader(QString name, const QString& text) : m_name(std::move(name))
+    {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            QString line = lines[i];
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            m_rows.push_back({i + 1, line.split(QLatin1Char('\t'))});
+        }
+    }
+
+    const std::vector<Row>& rows() const { return m_rows; }
+
+    [[noreturn]] void fail(const Row& row, const QString& what) const
+    {
+        throw CatalogueError(QStringLiteral("catalogue table %1, line %2: %3").arg(m_name).arg(row.line).arg(what));
+    }
+    [[noreturn]] void fail(const QString& what) const
+    {
+        throw CatalogueError(QStringLiteral("catalogue table %1: %2").arg(m_name, what));
+    }
+
+    void expectCells(const Row& row, int count) const
+    {
+        if (row.cells.size() != count)
+            fail(row, QStringLiteral("%1 cells, expected %2").arg(row.cells.size()).arg(count));
+    }
+
+    int integer(const Row& row, int cell, int min, int max) const
+    {
+        bool ok = false;
+        const int value = row.cells[cell].toInt(&ok);
+        if (!ok || value < min || value > max)
+            fail(row, QStringLiteral("cell %1 \"%2\" is not a whole number from %3 to %4")
+                          .arg(cell + 1)
+                          .arg(row.cells[cell])
+                          .arg(min)
+                          .arg(max));
+        return value;
+    }
+
+    double millimetres(const Row& row, int cell) const
+    {
+        bool ok = false;
+        const double value = row.cells[cell].toDouble(&ok);
+        if (!ok || value < 50 || value > 400)
+            fail(row, QStringLiteral("cell %1 \"%2\" is not a paper length in mm").arg(cell + 1).arg(row.cells[cell]));
+        return value;
+    }
+
+    QSize size(const Row& row, int cell, QChar separator) const
+    {
+        const QStringList parts = row.cells[cell].split(separator);
+        bool okW = false, okH = false;
+        const int w = parts.value(0).toInt(&okW), h = parts.value(1).toInt(&okH);
+        if (parts.size() != 2 || !okW || !okH || w < 0 || h < 0)
+            fail(row, QStringLiteral("cell %1 \"%2\" is not two whole numbers joined by '%3'")
+                          .arg(cell + 1)
+                          .arg(row.cells[cell])
+                          .arg(separator));
+        return {w, h};
+    }
+
+private:
+    QString m_name;
+    std::vector<Row> m_rows;
+};
+
+std::vector<WaybillTemplate> readTemplates(const QString& text)
+{
+    const TableReader table(QStringLiteral("templates"), text);
+    std::vector<WaybillTemplate> templates;
+    for (const Row& row : table.rows()) {
+        table.expectCells(row, 10);
+        WaybillTemplate t;
+        t.number = table.integer(row, 0, 1, Catalogue::kTemplateCount);
+        if (t.number != static_cast<int>(templates.size()) + 1)
+            table.fail(row, QStringLiteral("template %1 out of order").arg(t.number));
+        t.courier = row.cells[1];
+        t.variant = row.cells[2];
+        if (t.courier.isEmpty())
+            table.fail(row, QStringLiteral("no courier caption"));
+        t.paperWidthMm = table.millimetres(row, 3);
+        t.paperLengthMm = table.millimetres(row, 4);
+        t.windowHeight = table.integer(row, 5, 100, 2000);
+        t.pictureSize = {table.integer(row, 6, 1, 10000), table.integer(row, 7, 1, 10000)};
+        t.fields.resize(static_cast<size_t>(table.integer(row, 8, 1, 99)));
+        t.zones = row.cells[9];
+        templates.push_back(std::move(t));
+    }
+    if (templates.size() != Catalogue::kTemplateCount)
+        table.fail(QStringLiteral("%1 templates, expected %2").arg(templates.size()).arg(Catalogue::kTemplateCount));
+    return templates;
+}
+
+void readFields(const QString& text, std::vector<WaybillTemplate>& templates)
+{
+    const TableReader table(QStringLiteral("fields"), text);
+    int pair = 0;
+    // Fields come in pair order: template by template, field by field.
+    size_t templateIndex = 0;
+    int fieldNumber = 0;
+    for (const Row& row : table.rows()) {
+        table.expectCells(row, 10);
+        PrintField f;
+        f.pair = table.integer(row, 0, 1, Catalogue::kPairCount);
+        if (f.pair != ++pair)
+            table.fail(row, QStringLiteral("pair %1 out of order, expected %2").arg(f.pair).arg(pair));
+        const int templateNumber = table.integer(row, 1, 1, Catalogue::kTemplateCount);
+        while (templateIndex < templates.size() && fieldNumber == static_cast<int>(templates[templateIndex].fields.size())) {
+            ++templateIndex;
+            fieldNumber = 0;
+        }
+        if (templateIndex >= templates.size() || templateNumber != templates[templateIndex].number)
+            table.fail(row, QStringLiteral("field of template %1 where template %2 still needs fields")
+                                .arg(templateNumber)
+                                .arg(templateIndex < templates.size() ? templates[templateIndex].number : 0));
+        f.number = table.integer(row, 2, 1, 99);
+        if (f.number != fieldNumber + 1)
+            table.fail(row, QStringLiteral("field %1 out of order, expected %2").arg(f.number).arg(fieldNumber + 1));
+        if (row.cells[3] == QLatin1String("S"))
+            f.side = Side::Sender;
+        else if (row.cells[3] == QLatin1String("R"))
+            f.side = Side::Recipient;
+        else
+            table.fail(row, QStringLiteral("side \"%1\" is neither S nor R").arg(row.cells[3]));
+        f.column = row.cells[4];
+        if (!printableColumns(f.side).contains(f.column))
+            table.fail(row, QStringLiteral("\"%1\" is no column the %2 side prints")
+                                .arg(f.column, f.side == Side::Sender ? QStringLiteral("sender") : QStringLiteral("recipient")));
+        f.rect = QRect(table.integer(row, 5, 0, 2000), table.integer(row, 6, 0, 2000), table.integer(row, 7, 1, 2000),
+                       table.integer(row, 8, 1, 2000));
+        f.fontPixelSize = table.integer(row, 9, 1, 200);
+        f.large = f.fontPixelSize != kStandardFontPx;
+        if (f.large && std::find(std::begin(kLargeFontPx), std::end(kLargeFontPx), f.fontPixelSize) == std::end(kLargeFontPx))
+            table.fail(row, QStringLiteral("font size %1 px is neither 15 nor a large city size").arg(f.fontPixelSize));
+        if (f.large && (f.side != Side::Recipient || f.column != QStringLiteral("城市")))
+            table.fail(row, QStringLiteral("only the recipient's 城市 is printed large"));
+        templates[templateIndex].fields[static_cast<size_t>(fieldNumber)] = f;
+        ++fieldNumber;
+    }
+    if (pair != Catalogue::kPairCount || templateIndex != templates.size() - 1 ||
+        fieldNumber != static_cast<int>(templates.back().fields.size()))
+        table.fail(QStringLiteral("%1 fields, expected %2 as the templates table counts them")
+                       .arg(pair)
+                       .arg(Catalogue::kPairCount));
+}
+
+void readBrandLines(const QString& text, std::array<std::vector<WaybillTemplate>, 4>& windows)
+{
+    const TableReader table(QStringLiteral("brandlines"), text);
+    int expected = 0;
+    for (const Row& row : table.rows()) {
+        table.expectCells(row, 5);
+        const int number = table.integer(row, 0, 1, Catalogue::kTemplateCount);
+        if (number != ++expected)
+            table.fail(row, QStringLiteral("template %1 out of order").arg(number));
+        for (size_t w = 0; w < windows.size(); ++w) {
+            const QSize position = table.size(row, static_cast<int>(w) + 1, QLatin1Char(','));
+            windows[w][static_cast<size_t>(number - 1)].brandLine =
+                QRect(QPoint(position.width(), position.height()), kBrandLineSize);
+        }
+    }
+    if (expected != Catalogue::kTemplateCount)
+        table.fail(QStringLiteral("%1 brand lines, expected %2").arg(expected).arg(Catalogue::kTemplateCount));
+}
+
+void applyOverrides(const QString& text, std::array<std::vector<WaybillTemplate>, 4>& windows)
+{
+    const TableReader table(QStringLiteral("overrides"), text);
+    for (const Row& row : table.rows()) {
+        table.expectCells(row, 5);
+        const std::optional<TemplateWindow> window = windowFromName(row.cells[0]);
+        if (!window)
+            table.fail(row, QStringLiteral("no template window \"%1\"").arg(row.cells[0]));
+        WaybillTemplate& t =
+            windows[static_cast<size_t>(*window)][static_cast<size_t>(table.integer(row, 1, 1, Catalogue::kTemplateCount) - 1)];
+        const QString& fieldCell = row.cells[2];
+        const QString& attribute = row.cells[3];
+        if (fieldCell == QLatin1String("-")) {
+            if (attribute == QLatin1String("paper_h_mm"))
+                t.paperLengthMm = table.millimetres(row, 4);
+            else if (attribute == QLatin1String("picture"))
+                t.pictureSize = table.size(row, 4, QLatin1Char('x'));
+            else
+                table.fail(row, QStringLiteral("\"%1\" is no template attribute").arg(attribute));
+            continue;
+        }
+        std::vector<PrintField*> targets;
+        if (fieldCell == QLatin1String("*")) {
+            for (PrintField& f : t.fields)
+                targets.push_back(&f);
+        } else {
+            targets.push_back(&t.fields[static_cast<size_t>(table.integer(row, 2, 1, static_cast<int>(t.fields.size())) - 1)]);
+        }
+        for (PrintField* f : targets) {
+            if (attribute == QLatin1String("left"))
+                f->rect.moveLeft(table.integer(row, 4, 0, 2000));
+            else if (attribute == QLatin1String("top"))
+                f->rect.moveTop(table.integer(row, 4, 0, 2000));
+            else if (attribute == QLatin1String("width"))
+                f->rect.setWidth(table.integer(row, 4, 1, 2000));
+            else if (attribute == QLatin1String("height"))
+                f->rect.setHeight(table.integer(row, 4, 1, 2000));
+            else if (attribute == QLatin1String("print_bold"))
+                f->printBold = table.integer(row, 4, 0, 1) == 1;
+            else
+                table.fail(row, QStringLiteral("\"%1\" is no field attribute").arg(attribute));
+        }
+    }
+}
+
+// What every window's copy must satisfy whatever the tables say.
+void checkWindow(const std::vector<WaybillTemplate>& templates)
+{
+    for (const WaybillTemplate& t : templates) {
+        const QRect page(QPoint(0, 0), t.bandSize());
+        auto fail = [&](const QString& what) {
+            throw CatalogueError(QStringLiteral("catalogue, %1 template %2: %3").arg(windowName(t.window)).arg(t.number).arg(what));
+        };
+        if (!page.contains(t.brandLine))
+            fail(QStringLiteral("the brand line leaves the page"));
+        for (const PrintField& f : t.fields)
+            if (!page.contains(f.rect))
+                fail(QStringLiteral("field %1 leaves the %2 x %3 px page").arg(f.number).arg(page.width()).arg(page.height()));
+    }
+}
+
+QString readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The compiled-in catalogue table %s is missing", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+Catalogue::Catalogue(const Tables& tables)
+{
+    std::vector<WaybillTemplate> common = readTemplates(tables.templates);
+    readFields(tables.fields, common);
+    for (TemplateWindow window : kTemplateWindows) {
+        std::vector<WaybillTemplate>& copy = m_windows[static_cast<size_t>(window)];
+        copy = common;
+        for (WaybillTemplate& t : copy)
+            t.window = window;
+    }
+    readBrandLines(tables.brandLines, m_windows);
+    applyOverrides(tables.overrides, m_windows);
+    for (const std::vector<WaybillTemplate>& window : m_windows)
+        checkWindow(window);
+}
+
+const WaybillTemplate* Catalogue::find(TemplateWindow window, int number) const
+{
+    const std::vector<WaybillTemplate>& list = templates(window);
+    if (number < 1 || number > static_cast<int>(list.size()))
+        return nullptr;
+    return &list[static_cast<size_t>(number - 1)];
+}
+
+const std::vector<WaybillTemplate>& Catalogue::templates(TemplateWindow window) const
+{
+    return m_windows[static_cast<size_t>(window)];
+}
+
+Catalogue::Tables builtInCatalogueTables()
+{
+    return {readResource(QStringLiteral(":/templates/templates.tsv")), readResource(QStringLiteral(":/templates/fields.tsv")),
+            readResource(QStringLiteral(":/templates/brandlines.tsv")), readResource(QStringLiteral(":/templates/overrides.tsv"))};
+}
+
+const Catalogue& builtInCatalogue()
+{
+    static const Catalogue catalogue = [] {
+        try {
+            return Catalogue(builtInCatalogueTables());
+        } catch (const CatalogueError& e) {
+            qFatal("%s", e.what());
+            std::abort();
+        }
+    }();
+    return catalogue;
+}
+
+const WaybillTemplate* findTemplate(TemplateWindow window, int number)
+{
+    return builtInCatalogue().find(window, number);
+}
+
+} // namespace kelvaro
