@@ -4,6 +4,7 @@
 #include "support/scriptedmessageservice.h"
 #include "support/testdatabase.h"
 
+#include "app/clickablelabel.h"
 #include "app/mainwindow.h"
 #include "app/platform/linuxplatform.h"
 #include "app/startup.h"
@@ -15,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -34,6 +36,9 @@ private slots:
     void helpMenuEntries();
     void formShowEmptiesTheEdits();
     void closeImageReleasesHotKeyAndCloses();
+    void bannerDragNeedsTheLeftButton_data();
+    void bannerDragNeedsTheLeftButton();
+    void minimiseImageMinimises();
     void startWithoutHotKey();
     void startupFailureIsReported();
     void desktopShortcutIsWritten();
@@ -240,6 +245,55 @@ void TestMainWindow::closeImageReleasesHotKeyAndCloses()
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!m_platform.hotKeyHeld);
     QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::bannerDragNeedsTheLeftButton_data()
+{
+    QTest::addColumn<int>("pressed");  // the button that goes down
+    QTest::addColumn<int>("held");     // every button down after the press
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left") << int(Qt::LeftButton) << int(Qt::LeftButton) << true;
+    QTest::newRow("left while right is held") << int(Qt::LeftButton) << int(Qt::LeftButton | Qt::RightButton) << true;
+    QTest::newRow("right while left is held") << int(Qt::RightButton) << int(Qt::LeftButton | Qt::RightButton) << true;
+    QTest::newRow("right alone") << int(Qt::RightButton) << int(Qt::RightButton) << false;
+    QTest::newRow("middle alone") << int(Qt::MiddleButton) << int(Qt::MiddleButton) << false;
+}
+
+void TestMainWindow::bannerDragNeedsTheLeftButton()
+{
+    QFETCH(int, pressed);
+    QFETCH(int, held);
+    QFETCH(bool, moves);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto* banner = m_window->findChild<ClickableLabel*>(QStringLiteral("Image1"));
+    QSignalSpy started(banner, &ClickableLabel::moveStarted);
+    const QPointF at(400, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, at, banner->mapToGlobal(at), Qt::MouseButton(pressed),
+                      Qt::MouseButtons(held), Qt::NoModifier);
+    QCoreApplication::sendEvent(banner, &press);
+    QCOMPARE(started.count(), moves ? 1 : 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, banner->mapToGlobal(at), Qt::MouseButton(pressed), Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(banner, &release);
+    if (moves) {
+        // Where the window system cannot move it, the window follows the mouse itself.
+        const QPoint before = m_window->pos();
+        QCoreApplication::sendEvent(banner, &press);
+        QMouseEvent drag(QEvent::MouseMove, at + QPointF(30, 20), banner->mapToGlobal(at + QPointF(30, 20)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(banner, &drag);
+        QCOMPARE(m_window->pos(), before + QPoint(30, 20));
+        QCoreApplication::sendEvent(banner, &release);
+    }
+}
+
+void TestMainWindow::minimiseImageMinimises()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTest::mouseClick(m_window->findChild<QWidget*>(QStringLiteral("Image2")), Qt::LeftButton);
+    QTRY_VERIFY(m_window->isMinimized());
 }
 
 void TestMainWindow::startWithoutHotKey()

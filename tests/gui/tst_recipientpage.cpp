@@ -26,6 +26,7 @@ private slots:
     void deleteSeveralRows();
     void columnTogglesHideOnScreenOnly();
     void switchButtonsChangePages();
+    void databaseErrorEndsTheActionOnly();
 
 private:
     test::ProgramFixture f;
@@ -234,6 +235,30 @@ void TestRecipientPage::switchButtonsChangePages()
     f.click(QStringLiteral("SpeedButton14"));
     QCOMPARE(f.window->pageControl()->currentIndex(), 1);
     QCOMPARE(QApplication::focusWidget(), f.edit(QStringLiteral("Edit10")));
+}
+
+void TestRecipientPage::databaseErrorEndsTheActionOnly()
+{
+    // Another program takes the table away: 刷新 fails with the engine's own message in the
+    // standard error box, the grid lists nothing, and the program goes on.
+    f.db->exec(QStringLiteral("ALTER TABLE inr RENAME TO inr_away"));
+    f.click(QStringLiteral("SpeedButton20"));
+    QCOMPARE(f.messages.shown().size(), 1);
+    const auto shown = f.messages.shown()[0];
+    QCOMPARE(shown.caption, QStringLiteral("Kelvaro"));
+    QCOMPARE(shown.icon, MessageService::Icon::Error);
+    QVERIFY2(shown.text.contains(QStringLiteral("no such table")), qPrintable(shown.text));
+    QCOMPARE(f.grid(kGrid)->model()->rowCount(), 0);
+    f.type(QStringLiteral("Edit10"), QStringLiteral("王六"));
+    f.click(QStringLiteral("SpeedButton15"));
+    QCOMPARE(f.messages.shown().size(), 2); // adding to a closed book is refused, not lost silently
+    QCOMPARE(f.edit(QStringLiteral("Edit10"))->text(), QStringLiteral("王六")); // the typed text stays
+
+    f.db->exec(QStringLiteral("ALTER TABLE inr_away RENAME TO inr"));
+    f.click(QStringLiteral("SpeedButton20"));
+    QCOMPARE(f.listed(kGrid, 0), (QStringList{"张三", "李四", "张五"}));
+    f.click(QStringLiteral("SpeedButton15"));
+    QCOMPARE(f.column("inr", kName).last(), QStringLiteral("王六"));
 }
 
 QTEST_MAIN(TestRecipientPage)
