@@ -92,6 +92,19 @@ QRectF titleRect(const WaybillTemplate& waybill)
     return {kFrameInset + 10.0, kFrameInset + 4.0, textWidth(courierTitle(waybill), font) + 4, kTitlePx + 4.0};
 }
 
+// The form's name at the top right, as Chinese waybills carry it.
+const QString& formName()
+{
+    static const QString name = QStringLiteral("快递详情单");
+    return name;
+}
+
+QRectF formNameRect(const WaybillTemplate& waybill)
+{
+    const qreal w = textWidth(formName(), labelFont(16, true)) + 4;
+    return {waybill.bandSize().width() - kFrameInset - 12.0 - w, kFrameInset + 6.0, w, 20};
+}
+
 // Where a label may go: inside the frame, clear of every box, the brand line, the header
 // and the labels already placed.
 class FreeSpace {
@@ -104,6 +117,7 @@ public:
             m_taken.push_back(QRectF(f.rect).adjusted(-1, -1, 1, 1));
         m_taken.push_back(QRectF(waybill.brandLine));
         m_taken.push_back(titleRect(waybill));
+        m_taken.push_back(formNameRect(waybill));
     }
 
     bool isFree(const QRectF& r) const
@@ -112,7 +126,8 @@ public:
             return false;
         return std::none_of(m_taken.begin(), m_taken.end(), [&](const QRectF& t) { return t.intersects(r); });
     }
-    void take(const QRectF& r) { m_taken.push_back(r.adjusted(-1, -1, 1, 1)); }
+    // Captions side by side keep a few px apart so they do not read as one.
+    void take(const QRectF& r) { m_taken.push_back(r.adjusted(-3, -1, 3, 1)); }
 
 private:
     QRectF m_inside;
@@ -297,6 +312,8 @@ QImage drawBackgroundPicture(const WaybillTemplate& waybill)
     painter.setFont(labelFont(kTitlePx, true));
     painter.setPen(ink);
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, courierTitle(waybill));
+    painter.setFont(labelFont(16, true));
+    painter.drawText(formNameRect(waybill), Qt::AlignCenter, formName());
 
     for (const PrintField& f : waybill.fields) {
         const QRectF box = QRectF(f.rect).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <memory>
+#include <algorithm>
 #include <optional>
 
 namespace kelvaro::cli {

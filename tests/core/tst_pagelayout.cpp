@@ -1,0 +1,424 @@
+// The page layout: line breaking inside a field, the fields of a page, and painting the
+// same lines on every device.
+#include "printing/fontmap.h"
+#include "printing/pageoutput.h"
+#include "templates/backgroundpicture.h"
+#include "templates/catalogue.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtTest>
+
+using namespace kelvaro;
+
+namespace {
+
+QFont songBold(int px = 15)
+{
+    QFont font(fonts::song());
+    font.setPixelSize(px);
+    font.setBold(true);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+qreal advance(const QFont& font, const QString& text)
+{
+    QImage device(1, 1, QImage::Format_ARGB32);
+    return QFontMetricsF(font, &device).horizontalAdvance(text);
+}
+
+qreal lineHeight(const QFont& font)
+{
+    QImage device(1, 1, QImage::Format_ARGB32);
+    return QFontMetricsF(font, &device).height();
+}
+
+// Every column of both books, filled with a text of its own.
+RowValues fullRow(const QString& prefix, const QStringList& columns, const QString& filler)
+{
+    RowValues row;
+    for (const QString& c : columns)
+        row.insert(c, prefix + c + filler);
+    return row;
+}
+
+const QStringList kSenderColumns = {"姓名", "城市", "寄件单位", "邮编", "地址", "手机", "电话", "签名", "备注", "年", "月", "日"};
+const QStringList kRecipientColumns = {"姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"};
+
+// Non-white pixels of an image, in image coordinates.
+template <typename F> void forEachInk(const QImage& image, F f)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qRed(line[x]) < 250 || qGreen(line[x]) < 250 || qBlue(line[x]) < 250)
+                f(x, y);
+    }
+}
+
+} // namespace
+
+class TestPageLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void breaksLines_data();
+    void breaksLines();
+    void linesFillTheWidthAndStayInTheBox_data();
+    void linesFillTheWidthAndStayInTheBox();
+    void dropsLinesThatDoNotWhollyFit_data();
+    void dropsLinesThatDoNotWhollyFit();
+    void pageTakesEachColumnFromItsSide();
+    void shiftMovesFieldsAndBrandLineAlike();
+    void userFontSparesLargeCitiesAndBrandLine();
+    void printedWeightOfTemplateTwelve();
+    void printShowsNoPictureOnlyBrandLine();
+    void printInkStaysInsideTheBoxes();
+    void screenShowsTheSamePixelsAsPrint();
+    void backgroundLabelsEveryBoxOutsideTheBoxes();
+    void imageSizeFollowsResolution_data();
+    void imageSizeFollowsResolution();
+};
+
+void TestPageLayout::initTestCase()
+{
+    fonts::installSubstitutions();
+    QCOMPARE(QFontInfo(songBold()).family(), QStringLiteral("AR PL UMing CN"));
+}
+
+void TestPageLayout::breaksLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("widthIn"); // the box holds this text exactly
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("Chinese breaks anywhere") << "北京市朝阳区建国路八十八号" << "北京市朝阳区"
+                                             << QStringList{"北京市朝阳区", "建国路八十八", "号"};
+    QTest::newRow("words break at spaces") << "ABC DEF GHI" << "ABC DEF" << QStringList{"ABC DEF ", "GHI"};
+    QTest::newRow("a long number still breaks") << "13812345678901234" << "1381234567" << QStringList{"1381234567", "8901234"};
+    QTest::newRow("explicit line breaks kept") << "一\n二\r\n三\r四" << "一二三四五" << QStringList{"一", "二", "三", "四"};
+    QTest::newRow("blank line kept, final break ignored") << "一\n\n二\n" << "一二三" << QStringList{"一", "", "二"};
+    QTest::newRow("empty value, no line") << "" << "一二三" << QStringList{};
+}
+
+void TestPageLayout::breaksLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, widthIn);
+    QFETCH(QStringList, lines);
+    const QFont font = songBold();
+    const QRectF box(100, 200, advance(font, widthIn) + 0.5, 200);
+    const std::vector<TextLine> laid = layoutText(text, font, box);
+    QStringList got;
+    for (const TextLine& l : laid)
+        got << l.text;
+    QCOMPARE(got, lines);
+    // The first line starts at the box's top-left corner; each next line right below it.
+    qreal top = box.top();
+    for (const TextLine& l : laid) {
+        QCOMPARE(l.origin.x(), box.left());
+        QCOMPARE(l.box().top(), top);
+        top = l.box().bottom();
+    }
+}
+
+void TestPageLayout::linesFillTheWidthAndStayInTheBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::newRow("address") << "浙江省杭州市西湖区文三路478号华星科技大厦12楼1205室（请工作日送达）" << 271;
+    QTest::newRow("mixed words") << "Room 1205, Huaxing Tower, 478 Wensan Road, Xihu District, Hangzhou" << 185;
+    QTest::newRow("narrow box") << "图书三本、文具一套、雨伞两把" << 57;
+}
+
+void TestPageLayout::linesFillTheWidthAndStayInTheBox()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    const QFont font = songBold();
+    const QRect box(80, 40, width, 1000);
+    const std::vector<TextLine> laid = layoutText(text, font, box);
+    QVERIFY(laid.size() > 1);
+    QString joined;
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const TextLine& l = laid[i];
+        joined += l.text;
+        QVERIFY2(advance(font, l.text.trimmed()) <= width + 0.01, qPrintable(l.text));
+        QVERIFY(QRectF(box).contains(l.box()));
+        // A line ends where the next character would no longer fit, or at a space.
+        // (A character that a closing mark must follow down keeps it company: 套、)
+        const QString next = i + 1 < laid.size() ? laid[i + 1].text : QString();
+        if (!next.isEmpty() && !l.text.endsWith(QLatin1Char(' ')) && !(next.size() > 1 && next[1].isPunct()))
+            QVERIFY2(advance(font, l.text + next.left(1)) > width, qPrintable(l.text));
+    }
+    QCOMPARE(joined, text); // nothing lost, nothing added while the box is tall enough
+}
+
+void TestPageLayout::dropsLinesThatDoNotWhollyFit_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("22 px field") << 22 << 15;
+    QTest::newRow("39 px block") << 39 << 15;
+    QTest::newRow("49 px block") << 49 << 15;
+    QTest::newRow("one pixel short of two lines") << 2 * 15 - 1 << 15;
+    QTest::newRow("exactly two lines") << 2 * 15 << 15;
+    QTest::newRow("large city") << 72 << 48;
+    QTest::newRow("box lower than a line") << 10 << 15;
+}
+
+void TestPageLayout::dropsLinesThatDoNotWhollyFit()
+{
+    QFETCH(int, height);
+    QFETCH(int, pixelSize);
+    const QFont font = songBold(pixelSize);
+    const qreal line = lineHeight(font);
+    const QRect box(10, 10, 60, height);
+    const std::vector<TextLine> laid = layoutText(QString(40, QChar(0x4E2D)), font, box); // 中中中…
+    QCOMPARE(static_cast<int>(laid.size()), static_cast<int>(std::floor(height / line + 1e-9)));
+    for (const TextLine& l : laid)
+        QVERIFY(l.box().bottom() <= box.top() + height + 1e-9);
+}
+
+void TestPageLayout::pageTakesEachColumnFromItsSide()
+{
+    const RowValues sender = fullRow(QStringLiteral("寄"), kSenderColumns, {});
+    const RowValues recipient = fullRow(QStringLiteral("收"), kRecipientColumns, {});
+    for (TemplateWindow w : kTemplateWindows) {
+        for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
+            const PageLayout page = layoutPage(t, sender, recipient);
+            QCOMPARE(page.fields.size(), t.fields.size());
+            for (size_t i = 0; i < t.fields.size(); ++i) {
+                const PrintField& f = t.fields[i];
+                const FieldLayout& out = page.fields[i];
+                QCOMPARE(out.number, f.number);
+                QCOMPARE(out.rect, f.rect);
+                QCOMPARE(out.value, (f.side == Side::Sender ? QStringLiteral("寄") : QStringLiteral("收")) + f.column);
+                QVERIFY(!out.lines.empty());
+                QCOMPARE(out.lines.front().text.left(1), out.value.left(1));
+            }
+            QCOMPARE(page.brand.line.text, QStringLiteral("Kelvaro(www.kelvaro.example)"));
+            QCOMPARE(page.brand.line.origin.x(), qreal(t.brandLine.left()));
+            QVERIFY(page.brand.line.box().top() >= t.brandLine.top() - 0.01);
+            QVERIFY(page.brand.line.width <= t.brandLine.width());
+        }
+    }
+    // No row: every field empty, the brand line alone.
+    const PageLayout empty = layoutPage(*findTemplate(TemplateWindow::RecipientSingle, 1), {}, {});
+    for (const FieldLayout& f : empty.fields)
+        QVERIFY(f.lines.empty());
+    QVERIFY(!empty.brand.line.text.isEmpty());
+}
+
+void TestPageLayout::shiftMovesFieldsAndBrandLineAlike()
+{
+    const RowValues sender = fullRow(QStringLiteral("寄"), kSenderColumns, QStringLiteral("一二三四五六七八九十"));
+    const RowValues recipient = fullRow(QStringLiteral("收"), kRecipientColumns, QStringLiteral("一二三四五六七八九十"));
+    const WaybillTemplate& t = *findTemplate(TemplateWindow::RecipientBatch, 15);
+    const PageLayout plain = layoutPage(t, sender, recipient);
+    for (const QPoint shift : {QPoint(0, 0), QPoint(12, -7), QPoint(-30, 25)}) {
+        const PageLayout moved = layoutPage(t, sender, recipient, PrintState{std::nullopt, shift});
+        QCOMPARE(moved.brand.rect, t.brandLine.translated(shift));
+        QCOMPARE(moved.brand.line.origin, plain.brand.line.origin + shift);
+        for (size_t i = 0; i < plain.fields.size(); ++i) {
+            QCOMPARE(moved.fields[i].rect, plain.fields[i].rect.translated(shift));
+            QCOMPARE(moved.fields[i].lines.size(), plain.fields[i].lines.size());
+            for (size_t j = 0; j < plain.fields[i].lines.size(); ++j) {
+                QCOMPARE(moved.fields[i].lines[j].text, plain.fields[i].lines[j].text);
+                QCOMPARE(moved.fields[i].lines[j].origin, plain.fields[i].lines[j].origin + shift);
+            }
+        }
+    }
+}
+
+void TestPageLayout::userFontSparesLargeCitiesAndBrandLine()
+{
+    QFont chosen(fonts::hei());
+    chosen.setPointSize(12); // a font dialog gives points: 16 px at 96 px per inch
+    chosen.setUnderline(true);
+    const PrintState state{FieldFont{chosen, QColor(Qt::blue)}, {}};
+    const RowValues recipient = fullRow(QStringLiteral("收"), kRecipientColumns, {});
+    for (int number : {15, 28, 30}) {
+        const WaybillTemplate& t = *findTemplate(TemplateWindow::RecipientSingle, number);
+        const PageLayout page = layoutPage(t, {}, recipient, state);
+        const PageLayout plain = layoutPage(t, {}, recipient);
+        for (size_t i = 0; i < page.fields.size(); ++i) {
+            const FieldLayout& f = page.fields[i];
+            if (f.large) {
+                QCOMPARE(f.printFont, plain.fields[i].printFont);
+                QCOMPARE(f.screenFont.family(), fonts::song());
+                QCOMPARE(f.color, QColor(Qt::black));
+            } else {
+                QCOMPARE(f.screenFont.family(), fonts::hei());
+                QCOMPARE(f.screenFont.pixelSize(), 16);
+                QVERIFY(f.printFont.underline());
+                QCOMPARE(f.printFont, f.screenFont);
+                QCOMPARE(f.color, QColor(Qt::blue));
+            }
+        }
+        QCOMPARE(page.brand.font, plain.brand.font);
+        QCOMPARE(page.brand.color, plain.brand.color);
+    }
+}
+
+void TestPageLayout::printedWeightOfTemplateTwelve()
+{
+    const RowValues sender = fullRow(QStringLiteral("寄"), kSenderColumns, QStringLiteral("一二三四五六七八九十"));
+    for (TemplateWindow w : kTemplateWindows) {
+        const PageLayout page = layoutPage(*findTemplate(w, 12), sender, {});
+        for (const FieldLayout& f : page.fields) {
+            QVERIFY(f.screenFont.bold()); // the memos stay bold
+            QCOMPARE(f.printFont.bold(), w != TemplateWindow::ImportSingle);
+        }
+    }
+}
+
+void TestPageLayout::printShowsNoPictureOnlyBrandLine()
+{
+    for (TemplateWindow w : kTemplateWindows) {
+        for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
+            const PageLayout page = layoutPage(t, {}, {});
+            const QImage print = renderPageImage(page);
+            QRect ink;
+            forEachInk(print, [&](int x, int y) { ink |= QRect(x, y, 1, 1); });
+            const QString where = QStringLiteral("%1 template %2").arg(windowName(w)).arg(t.number);
+            QVERIFY2(!ink.isEmpty(), qPrintable(where));
+            QVERIFY2(t.brandLine.adjusted(0, -1, 0, 2).contains(ink), qPrintable(where));
+            // The screen draws the picture all over the page.
+            PaintOptions screen;
+            screen.mode = PageMode::Screen;
+            QRect screenInk;
+            forEachInk(renderPageImage(page, screen), [&](int x, int y) { screenInk |= QRect(x, y, 1, 1); });
+            QVERIFY2(screenInk.width() > print.width() - 20 && screenInk.height() > print.height() - 20, qPrintable(where));
+        }
+    }
+}
+
+void TestPageLayout::printInkStaysInsideTheBoxes()
+{
+    // Values far too long for any box, with a line break in the middle.
+    const QString filler = QStringLiteral("北京市朝阳区建国路八十八号SOHO现代城A座2308室\n1234567890123456789012345678901234567890");
+    const RowValues sender = fullRow(QStringLiteral("寄"), kSenderColumns, filler);
+    const RowValues recipient = fullRow(QStringLiteral("收"), kRecipientColumns, filler);
+    for (TemplateWindow w : kTemplateWindows) {
+        for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
+            const PageLayout page = layoutPage(t, sender, recipient, PrintState{std::nullopt, QPoint(5, -3)});
+            const QImage print = renderPageImage(page);
+            QRegion allowed(page.brand.rect.adjusted(0, -1, 0, 2));
+            for (const FieldLayout& f : page.fields)
+                allowed += f.rect;
+            int outside = 0;
+            forEachInk(print, [&](int x, int y) { outside += allowed.contains(QPoint(x, y)) ? 0 : 1; });
+            QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 template %2: %3 px outside the boxes")
+                                                  .arg(windowName(w))
+                                                  .arg(t.number)
+                                                  .arg(outside)));
+            // Every field printed something, and only on its laid-out lines (a bold glyph may
+            // overhang its advance, so a line is the field's width).
+            for (const FieldLayout& f : page.fields) {
+                QRegion lines;
+                for (const TextLine& l : f.lines) {
+                    const QRect box = l.box().toAlignedRect();
+                    lines += QRect(f.rect.left(), box.top() - 1, f.rect.width(), box.height() + 2).intersected(f.rect);
+                }
+                for (const FieldLayout& other : page.fields) // the published 1 px overlaps of 12 and 18
+                    if (other.number != f.number)
+                        lines += other.rect.intersected(f.rect);
+                int inField = 0, offLines = 0;
+                forEachInk(print.copy(f.rect), [&](int x, int y) {
+                    ++inField;
+                    offLines += lines.contains(QPoint(f.rect.left() + x, f.rect.top() + y)) ? 0 : 1;
+                });
+                QVERIFY(inField > 0);
+                QCOMPARE(offLines, 0);
+            }
+        }
+    }
+}
+
+void TestPageLayout::screenShowsTheSamePixelsAsPrint()
+{
+    const RowValues sender = fullRow(QStringLiteral("寄"), kSenderColumns, QStringLiteral("：浙江省杭州市西湖区文三路 478 号"));
+    const RowValues recipient = fullRow(QStringLiteral("收"), kRecipientColumns, QStringLiteral("：北京市朝阳区建国路 88 号"));
+    PaintOptions screen;
+    screen.mode = PageMode::Screen;
+    for (TemplateWindow w : {TemplateWindow::RecipientSingle, TemplateWindow::ImportSingle}) {
+        for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
+            const PageLayout page = layoutPage(t, sender, recipient);
+            const QImage print = renderPageImage(page);
+            const QImage shown = renderPageImage(page, screen);
+            const bool sameWeight = !(t.number == 12 && w == TemplateWindow::ImportSingle);
+            for (const FieldLayout& f : page.fields) {
+                // Inside the memo's sunken edge the screen has exactly the printed pixels.
+                const QRect inner = f.rect.adjusted(1, 1, -1, -1);
+                const bool same = print.copy(inner) == shown.copy(inner);
+                QVERIFY2(same == sameWeight, qPrintable(QStringLiteral("%1 template %2 field %3")
+                                                            .arg(windowName(w))
+                                                            .arg(t.number)
+                                                            .arg(f.number)));
+            }
+        }
+    }
+}
+
+void TestPageLayout::backgroundLabelsEveryBoxOutsideTheBoxes()
+{
+    for (TemplateWindow w : kTemplateWindows) {
+        for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
+            const QString where = QStringLiteral("%1 template %2").arg(windowName(w)).arg(t.number);
+            const std::vector<LabelPlacement> labels = placeFieldLabels(t);
+            QCOMPARE(labels.size(), t.fields.size());
+            const QRectF page(QPointF(0, 0), QSizeF(t.bandSize()));
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const LabelPlacement& l = labels[i];
+                const PrintField& f = *t.field(l.fieldNumber);
+                const QString label = where + QStringLiteral(" label of field %1 %2").arg(f.number).arg(l.text);
+                QVERIFY2(page.contains(l.rect), qPrintable(label));
+                QVERIFY2(!l.rect.intersects(QRectF(t.brandLine)), qPrintable(label));
+                QVERIFY2(l.text == fieldLabel(f) || l.text == shortFieldLabel(f), qPrintable(label));
+                // Next to its own box, no further than a small caption's height away.
+                QVERIFY2(QRectF(f.rect).adjusted(-l.rect.width() - 4, -l.rect.height() - 2, l.rect.width() + 4, l.rect.height() + 2)
+                             .contains(l.rect),
+                         qPrintable(label));
+                for (const PrintField& other : t.fields)
+                    QVERIFY2(!l.rect.intersects(QRectF(other.rect)), qPrintable(label + QStringLiteral(" covers field %1").arg(other.number)));
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    QVERIFY2(!l.rect.intersects(labels[j].rect), qPrintable(label + QStringLiteral(" and ") + labels[j].text));
+            }
+            QCOMPARE(drawBackgroundPicture(t).size(), t.pictureSize);
+        }
+    }
+    const PrintField* city = findTemplate(TemplateWindow::RecipientSingle, 15)->field(22);
+    QCOMPARE(fieldLabel(*city), QStringLiteral("目的地"));
+    QCOMPARE(courierTitle(*findTemplate(TemplateWindow::RecipientSingle, 2)), QStringLiteral("申通快递 STO EXPRESS"));
+}
+
+void TestPageLayout::imageSizeFollowsResolution_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("230 x 127 at 96") << 1 << 96 << QSize(869, 480);
+    QTest::newRow("230 x 127 at 300") << 1 << 300 << QSize(2717, 1500);
+    QTest::newRow("215.9 x 140.23 at 96") << 18 << 96 << QSize(816, 530);
+    QTest::newRow("229.92 x 141 at 150") << 12 << 150 << QSize(1358, 833);
+}
+
+void TestPageLayout::imageSizeFollowsResolution()
+{
+    QFETCH(int, number);
+    QFETCH(int, dpi);
+    QFETCH(QSize, size);
+    const PageLayout page = layoutPage(*findTemplate(TemplateWindow::RecipientSingle, number), {}, {});
+    const QImage image = renderPageImage(page, {}, dpi);
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.dotsPerMeterX(), qRound(dpi / 0.0254));
+    // The brand line's ink starts at its position whatever the resolution.
+    int left = image.width();
+    forEachInk(image, [&](int x, int) { left = std::min(left, x); });
+    const qreal expected = page.brand.rect.left() * dpi / 96.0;
+    QVERIFY2(left >= expected - 1 && left <= expected + 3 * dpi / 96.0, qPrintable(QString::number(left)));
+}
+
+QTEST_MAIN(TestPageLayout)
+#include "tst_pagelayout.moc"

@@ -1,0 +1,242 @@
+// kelvaro render on a temporary data.mdb, its output read back with poppler and QImage.
+#include "support/testdatabase.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+struct Result {
+    int code;
+    QString out;
+    QString err;
+};
+
+Result runIn(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("timed out")};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+struct Word {
+    QString text;
+    QPointF topLeft; // pt
+};
+
+// The words of each page, from pdftotext -bbox.
+QList<QList<Word>> pdfWords(const QString& pdf)
+{
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QList<QList<Word>> pages;
+    const QString xml = runIn(QDir::tempPath(), QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).out;
+    const QStringList chunks = xml.split(QStringLiteral("<page "));
+    for (int i = 1; i < chunks.size(); ++i) {
+        QList<Word> words;
+        for (auto it = word.globalMatch(chunks[i]); it.hasNext();) {
+            const auto m = it.next();
+            words.push_back({m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())});
+        }
+        pages.push_back(words);
+    }
+    return pages;
+}
+
+QStringList texts(const QList<Word>& words)
+{
+    QStringList list;
+    for (const Word& w : words)
+        list << w.text;
+    list.sort();
+    return list;
+}
+
+int inkPixels(const QImage& image, const QRect& area)
+{
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+    return ink;
+}
+
+const QString kBrand = QStringLiteral("Kelvaro(www.kelvaro.example)");
+
+} // namespace
+
+class TestRenderCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pagesOfEachWindow_data();
+    void pagesOfEachWindow();
+    void shiftMovesEveryLine();
+    void pngPagesAndScreen();
+    void failures_data();
+    void failures();
+
+private:
+    Result render(const QStringList& arguments, const QString& folder = {});
+    QString out(const QString& name) const { return m_db.folder() + QLatin1Char('/') + name; }
+
+    kelvaro::test::TestDatabase m_db;
+};
+
+Result TestRenderCommand::render(const QStringList& arguments, const QString& folder)
+{
+    return runIn(folder.isEmpty() ? m_db.folder() : folder, qEnvironmentVariable("KELVARO_EXECUTABLE"),
+                 QStringList{QStringLiteral("render")} + arguments);
+}
+
+void TestRenderCommand::initTestCase()
+{
+    QVERIFY(m_db.isValid());
+    // Two senders, three recipients, an empty import book. Tokens are ASCII so that
+    // pdftotext reads them back whatever the font.
+    m_db.insert(QStringLiteral("outr"), {
+        {{"姓名", "SNAME1"}, {"手机", "SMOB1"}, {"地址", "SADDR1"}, {"备注", "SNOTE1"}},
+        {{"姓名", "SNAME2"}, {"手机", "SMOB2"}, {"地址", "SADDR2"}},
+    });
+    m_db.insert(QStringLiteral("inr"), {
+        {{"姓名", "RNAME1"}, {"地址", "RADDR1"}, {"运单号", "RWAY1"}},
+        {{"姓名", "RNAME2"}, {"地址", "RADDR2"}},
+        {{"姓名", "RNAME3"}, {"地址", "RADDR3"}},
+    });
+}
+
+void TestRenderCommand::pagesOfEachWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("pages"); // the words of each page, space separated, the brand line aside
+    QTest::newRow("single, first rows") << QStringList{"--template", "1"} << QStringList{"RADDR1 RNAME1 SADDR1 SMOB1 SNAME1"};
+    QTest::newRow("single, chosen rows") << QStringList{"--template", "1", "--row", "3", "--sender-row", "2"}
+                                         << QStringList{"RADDR3 RNAME3 SADDR2 SMOB2 SNAME2"};
+    QTest::newRow("batch: a page per row in order")
+        << QStringList{"--template", "26", "--batch", "--source", "inr", "--sender-row", "2"}
+        << QStringList{"RADDR1 RNAME1 SADDR2 SMOB2 SNAME2", "RADDR2 RNAME2 SADDR2 SMOB2 SNAME2", "RADDR3 RNAME3 SADDR2 SMOB2 SNAME2"};
+    QTest::newRow("batch of an empty import book: the sender alone") << QStringList{"--template", "9", "--batch", "--source", "excel"}
+                                                                     << QStringList{"SADDR1 SMOB1 SNAME1"};
+    QTest::newRow("single from an empty import book") << QStringList{"--template", "12", "--source", "excel"}
+                                                      << QStringList{"SADDR1 SMOB1 SNAME1"};
+    // Template 24 prints the sender's signature in place of the name.
+    QTest::newRow("template 24") << QStringList{"--template", "24"} << QStringList{"RADDR1 RNAME1 SADDR1 SMOB1"};
+}
+
+void TestRenderCommand::pagesOfEachWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, pages);
+    const QString pdf = out(QStringLiteral("pages.pdf"));
+    QFile::remove(pdf);
+    const Result r = render(arguments + QStringList{"-o", pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QList<QList<Word>> read = pdfWords(pdf);
+    QCOMPARE(read.size(), pages.size());
+    for (int i = 0; i < pages.size(); ++i) {
+        QStringList words = texts(read[i]);
+        QCOMPARE(words.removeAll(kBrand), 1);
+        QCOMPARE(words.join(QLatin1Char(' ')), pages[i]);
+    }
+}
+
+void TestRenderCommand::shiftMovesEveryLine()
+{
+    const QString plain = out(QStringLiteral("plain.pdf")), shifted = out(QStringLiteral("shifted.pdf"));
+    QCOMPARE(render({"--template", "15", "-o", plain}).code, 0);
+    QCOMPARE(render({"--template", "15", "--shift-x", "10", "--shift-y", "-6", "-o", shifted}).code, 0);
+    const QList<Word> before = pdfWords(plain).value(0), after = pdfWords(shifted).value(0);
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(before.size() >= 6);
+    for (const Word& b : before) {
+        const auto a = std::find_if(after.begin(), after.end(), [&](const Word& w) { return w.text == b.text; });
+        QVERIFY(a != after.end());
+        // 10 px right and 6 px up: 7.5 pt and 4.5 pt.
+        QVERIFY2(qAbs(a->topLeft.x() - b.topLeft.x() - 7.5) < 0.05 && qAbs(a->topLeft.y() - b.topLeft.y() + 4.5) < 0.05,
+                 qPrintable(b.text));
+    }
+}
+
+void TestRenderCommand::pngPagesAndScreen()
+{
+    const QString print96 = out(QStringLiteral("p96.png")), print200 = out(QStringLiteral("p200.png"));
+    const QString screen = out(QStringLiteral("screen.png")), single2 = out(QStringLiteral("single2.png")),
+                  batch2 = out(QStringLiteral("batch2.png"));
+    QCOMPARE(render({"--template", "1", "-o", print96}).code, 0);
+    QCOMPARE(render({"--template", "1", "--dpi", "200", "-o", print200}).code, 0);
+    QCOMPARE(render({"--template", "1", "--screen", "-o", screen}).code, 0);
+    QCOMPARE(render({"--template", "1", "--row", "2", "-o", single2}).code, 0);
+    QCOMPARE(render({"--template", "1", "--batch", "--row", "2", "-o", batch2}).code, 0);
+
+    const QImage p96(print96), p200(print200), shown(screen);
+    QCOMPARE(p96.size(), QSize(869, 480)); // 230 x 127 mm at 96 dpi
+    QCOMPARE(p200.size(), QSize(1811, 1000));
+    QCOMPARE(shown.size(), QSize(869, 480));
+    // The screen shows the drawn form (its frame near the edge); paper gets none of it.
+    const QRect frameEdge(0, 200, 8, 80);
+    QVERIFY(inkPixels(shown, frameEdge) > 0);
+    QCOMPARE(inkPixels(p96, frameEdge), 0);
+    // Brand line at (72, 64) on both.
+    QVERIFY(inkPixels(p96, QRect(72, 64, 308, 20)) > 100);
+    QVERIFY(inkPixels(p200, QRect(150, 133, 641, 42)) > 400);
+    // A batch page of a row is the single waybill of that row, and another row differs.
+    QCOMPARE(QImage(batch2), QImage(single2));
+    QVERIFY(QImage(single2) != p96);
+}
+
+void TestRenderCommand::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("template 0") << QStringList{"--template", "0"} << 1 << "没有模板 0";
+    QTest::newRow("template 37") << QStringList{"--template", "37"} << 1 << "没有模板 37";
+    QTest::newRow("row past the end") << QStringList{"--template", "1", "--row", "4"} << 1 << "只有 3 行，没有第 4 行";
+    QTest::newRow("sender row past the end") << QStringList{"--template", "1", "--sender-row", "3"} << 1 << "寄件人数据（outr）只有 2 行";
+    QTest::newRow("row of an empty import book") << QStringList{"--template", "1", "--source", "excel", "--row", "2"} << 1
+                                                 << "导入数据（excel）只有 0 行";
+    QTest::newRow("row 0") << QStringList{"--template", "1", "--row", "0"} << 1 << "行号 0 无效";
+    QTest::newRow("row not a number") << QStringList{"--template", "1", "--row", "x"} << 1 << "不是整数";
+    QTest::newRow("unknown source") << QStringList{"--template", "1", "--source", "outr"} << 1 << "数据来源“outr”无效";
+    QTest::newRow("screen into a PDF") << QStringList{"--template", "1", "--screen"} << 1 << "只用于 PNG";
+    QTest::newRow("unknown option") << QStringList{"--template", "1", "--colour", "red"} << 2 << "usage:";
+    QTest::newRow("no template") << QStringList{"--row", "1"} << 2 << "usage:";
+}
+
+void TestRenderCommand::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString pdf = out(QStringLiteral("failed.pdf"));
+    const Result r = render(arguments + QStringList{"-o", pdf});
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(pdf));
+
+    if (QTest::currentDataTag() == QLatin1String("template 0")) {
+        // Beyond the options: no output file named, an unwritable path, a missing database.
+        QCOMPARE(render({"--template", "1"}).code, 2);
+        QCOMPARE(render({"--template", "1", "-o"}).code, 2);
+        const QString unwritable = out(QStringLiteral("no-such-folder/out.pdf"));
+        const Result denied = render({"--template", "1", "-o", unwritable});
+        QCOMPARE(denied.code, 1);
+        QVERIFY2(denied.err.contains(QStringLiteral("无法写入文件")), qPrintable(denied.err));
+        const Result badType = render({"--template", "1", "-o", out(QStringLiteral("page.txt"))});
+        QCOMPARE(badType.code, 1);
+        QVERIFY(!QFileInfo::exists(out(QStringLiteral("page.txt"))));
+        QTemporaryDir empty;
+        const Result noDatabase = render({"--template", "1", "-o", empty.filePath(QStringLiteral("x.pdf"))}, empty.path());
+        QCOMPARE(noDatabase.code, 1);
+        QVERIFY2(noDatabase.err.contains(QStringLiteral("data.mdb")), qPrintable(noDatabase.err));
+        QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRenderCommand)
+#include "tst_rendercommand.moc"
