@@ -25,12 +25,14 @@ namespace kelvaro::test {
 // the widgets by objectName and read the stored rows back with plain SQLite.
 class ProgramFixture {
 public:
-    void start(const QList<QHash<QString, QString>>& senders, const QList<QHash<QString, QString>>& recipients)
+    void start(const QList<QHash<QString, QString>>& senders, const QList<QHash<QString, QString>>& recipients,
+               const QList<QHash<QString, QString>>& imports = {})
     {
         db = std::make_unique<TestDatabase>();
         QVERIFY(db->isValid());
         db->insert(QStringLiteral("outr"), senders);
         db->insert(QStringLiteral("inr"), recipients);
+        db->insert(QStringLiteral("excel"), imports);
         startup = std::make_unique<Startup>(messages, platform, db->path());
         window = &startup->mainWindow();
         window->show();

@@ -1,4 +1,5 @@
 #include "previewwindow.h"
+#include "previewpageview.h"
 #include "printtexts.h"
 
 #include "app/messageservice.h"
@@ -6,15 +7,14 @@
 
 #include <QAbstractListModel>
 #include <QCache>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QShortcut>
 #include <QSplitter>
+#include <QToolBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -84,10 +84,13 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
                                         : std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
     configurePrinter(*m_printer, paperMm, documentName);
 
-    m_toolbar = new QWidget(this);
-    auto* buttons = new QHBoxLayout(m_toolbar);
-    buttons->setContentsMargins(2, 2, 2, 2);
-    buttons->setSpacing(2);
+    // A tool bar: buttons that do not fit the width go to its extension menu.
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("PreviewToolBar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setStyleSheet(QStringLiteral("QToolBar { spacing: 1px; padding: 0px; }"));
+    m_toolbar = toolbar;
     QToolButton* fitPage = addButton("FitPageButton", printtexts::fitPage());
     QToolButton* fitWidth = addButton("FitWidthButton", printtexts::fitWidth());
     QToolButton* zoom100 = addButton("Zoom100Button", printtexts::zoom100());
@@ -102,13 +105,14 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     QToolButton* setup = addButton("SetupButton", printtexts::setup());
     QToolButton* print = addButton("PrintButton", printtexts::print());
     QToolButton* close = addButton("CloseButton", printtexts::close());
-    buttons->addStretch();
 
-    m_view = new QPrintPreviewWidget(m_printer.get(), this);
-    m_view->setObjectName(QStringLiteral("PreviewPages"));
-    m_view->setViewMode(QPrintPreviewWidget::SinglePageView);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPages);
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageStatus);
+    m_view = new PreviewPageView(m_pages, this);
+    connect(m_view, &PreviewPageView::currentPageChanged, this, [this](int page) {
+        updatePageStatus();
+        m_thumbnails->setCurrentIndex(m_thumbnailModel->index(page - 1));
+    });
+    // The page on show is rendered when the window first paints: until then 0%.
+    connect(m_view, &PreviewPageView::pageRendered, this, [this] { m_progress->clear(); });
 
     auto* side = new QTabWidget(this);
     side->setObjectName(QStringLiteral("ThumbnailPanel"));
@@ -144,18 +148,21 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     layout->addWidget(splitter, 1);
     layout->addWidget(status);
 
-    connect(fitPage, &QToolButton::clicked, m_view, &QPrintPreviewWidget::fitInView);
-    connect(fitWidth, &QToolButton::clicked, m_view, &QPrintPreviewWidget::fitToWidth);
-    connect(zoom100, &QToolButton::clicked, this, [this] {
-        m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        m_view->setZoomFactor(1.0); // one paper inch on one screen inch
-    });
+    connect(fitPage, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::FitPage); });
+    connect(fitWidth, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::FitWidth); });
+    connect(zoom100, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::Actual); });
     connect(first, &QToolButton::clicked, this, [this] { showPage(1); });
     connect(previous, &QToolButton::clicked, this, [this] { showPage(currentPage() - 1); });
     connect(next, &QToolButton::clicked, this, [this] { showPage(currentPage() + 1); });
     connect(last, &QToolButton::clicked, this, [this] { showPage(m_pages.pageCount); });
     connect(setup, &QToolButton::clicked, this, [this] { m_messages.setupPrinter(this, *m_printer); });
-    connect(print, &QToolButton::clicked, this, [this] { printWithProgress(this, m_messages, *m_printer, m_pages); });
+    connect(print, &QToolButton::clicked, this, [this] {
+        if (m_printer->printerName().isEmpty()) {
+            m_messages.prompt(this, printtexts::noDefaultPrinter());
+            return;
+        }
+        printWithProgress(this, m_messages, *m_printer, m_pages);
+    });
     connect(close, &QToolButton::clicked, this, &QDialog::close);
 
     const auto key = [this](QKeySequence sequence, auto action) {
@@ -169,8 +176,8 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     key(QKeySequence(Qt::Key_End), [this] { showPage(m_pages.pageCount); });
 
     fitPage->setChecked(true);
-    m_view->fitInView();
-    m_view->updatePreview();
+    m_view->setZoom(PreviewPageView::Zoom::FitPage);
+    m_thumbnails->setCurrentIndex(m_thumbnailModel->index(0));
     updatePageStatus();
 }
 
@@ -183,21 +190,10 @@ QToolButton* PreviewWindow::addButton(const char* name, const QString& caption)
     b->setText(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
-    m_toolbar->layout()->addWidget(b);
+    // Just wide enough for the caption: all ten fit the 500 px the window opens with.
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 10);
+    m_toolbar->addWidget(b);
     return b;
-}
-
-void PreviewWindow::paintPages(QPrinter* printer)
-{
-    QPainter painter(printer);
-    for (int i = 0; i < m_pages.pageCount; ++i) {
-        if (i > 0)
-            printer->newPage();
-        paintPage(painter, m_pages.page(i), PaintOptions{PageMode::Print, std::nullopt, nullptr});
-        m_progress->setText(printtexts::progress((i + 1) * 100 / m_pages.pageCount));
-    }
-    // Rendering is done: the progress panel empties.
-    m_progress->clear();
 }
 
 int PreviewWindow::currentPage() const
@@ -207,13 +203,12 @@ int PreviewWindow::currentPage() const
 
 void PreviewWindow::showPage(int page)
 {
-    m_view->setCurrentPage(std::clamp(page, 1, std::max(1, m_view->pageCount())));
-    updatePageStatus();
+    m_view->setCurrentPage(page);
 }
 
 void PreviewWindow::updatePageStatus()
 {
-    m_pageStatus->setText(printtexts::pageOf(m_view->currentPage(), m_view->pageCount()));
+    m_pageStatus->setText(printtexts::pageOf(m_view->currentPage(), m_pages.pageCount));
 }
 
 } // namespace kelvaro

@@ -9,18 +9,19 @@
 
 class QLabel;
 class QListView;
-class QPrintPreviewWidget;
 class QPrinter;
+class QToolBar;
 class QToolButton;
 
 namespace kelvaro {
 
 class MessageService;
+class PreviewPageView;
 class ThumbnailModel;
 
-// The preview of a print: the pages exactly as they will print, with zoom, page and print
-// buttons, a thumbnail panel and the page count. A normal 500 x 500 window that opens zoomed
-// to fit the page.
+// The preview of a print: the pages exactly as they will print, one at a time, with zoom,
+// page and print buttons, a thumbnail panel and the page count. A normal 500 x 500 window
+// that opens zoomed to fit the page.
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
@@ -31,22 +32,21 @@ public:
     int currentPage() const;
     int pageCount() const { return m_pages.pageCount; }
     void showPage(int page);
-    QPrintPreviewWidget* view() const { return m_view; }
+    PreviewPageView* view() const { return m_view; }
 
 private:
-    void paintPages(QPrinter* printer);
     void updatePageStatus();
     QToolButton* addButton(const char* name, const QString& caption);
 
     MessageService& m_messages;
     PageSource m_pages;
     std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget* m_view = nullptr;
+    PreviewPageView* m_view = nullptr;
     QListView* m_thumbnails = nullptr;
     ThumbnailModel* m_thumbnailModel = nullptr;
     QLabel* m_progress = nullptr;
     QLabel* m_pageStatus = nullptr;
-    QWidget* m_toolbar = nullptr;
+    QToolBar* m_toolbar = nullptr;
 };
 
 } // namespace kelvaro

@@ -10,11 +10,32 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 
 namespace kelvaro {
 
+namespace {
+
+// The options Qt's CUPS engine hands to the scheduler with the job (a private property key
+// of the engine, stable since Qt 5).
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Throws away a job that is being painted. Qt's CUPS engine cannot abort: whatever was
+// painted is sent when the painter ends. So the job goes out asking for no copies, which
+// the scheduler refuses, and nothing prints.
+void discardJob(QPrinter& printer)
+{
+    if (printer.abort())
+        return;
+    QPrintEngine* engine = printer.printEngine();
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    options << QStringLiteral("copies") << QStringLiteral("0");
+    engine->setProperty(kCupsOptions, options);
+}
+
+} // namespace
 
 void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& documentName)
 {
@@ -47,6 +68,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
     bool cancelled = false;
     for (int i = 0; i < pageCount; ++i) {
         if (i > 0 && !printer.newPage()) {
+            discardJob(printer);
             painter.end();
             messages.prompt(parent, printtexts::printFailed(printer.printerName()));
             return false;
@@ -61,7 +83,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
         }
     }
     if (cancelled) {
-        printer.abort();
+        discardJob(printer);
         painter.end();
         return false;
     }

@@ -10,6 +10,7 @@
 #include "books/database.h"
 #include "books/mainbooks.h"
 #include "books/statements.h"
+#include "printing/bookpages.h"
 #include "printing/fontmap.h"
 #include "printing/pagelayout.h"
 #include "printing/positionamount.h"
@@ -165,12 +166,7 @@ void TemplatePrintWindow::prepare(const QString& caption, int templateNumber)
     m_pages->setCurrentIndex(templateNumber - 1);
     m_outerHeight = findTemplate(m_kind, templateNumber)->windowHeight;
     applyOuterHeight();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        move(available.x() + (available.width() - frame.width()) / 2,
-             available.y() + (available.height() - frame.height()) / 2);
-    }
+    centreOnScreen();
     refreshView();
 }
 
@@ -189,16 +185,45 @@ void TemplatePrintWindow::applyOuterHeight()
     setFixedSize(width(), m_outerHeight - std::max(0, frameExtra));
 }
 
+void TemplatePrintWindow::centreOnScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // move() places the frame; the frame is only known once the window has been shown.
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(available.x() + (available.width() - frame.width()) / 2,
+         available.y() + (available.height() - frame.height()) / 2);
+}
+
 void TemplatePrintWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     applyOuterHeight();
+    centreOnScreen();
+    if (isBatch()) {
+        reloadBatch();
+        m_reloadedOnShow = true;
+    }
 }
 
 bool TemplatePrintWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && isBatch())
-        reloadBatch();
+    // A batch window re-reads its book whenever it becomes active: at each show (read
+    // above, once, whether or not the window system activates it) and when it is active
+    // again after the preview or a message.
+    if (isBatch()) {
+        if (event->type() == QEvent::WindowActivate) {
+            // Not while a job walks the book (its progress window takes and gives back
+            // the activation): the job's pages come from the rows as they were.
+            if (!m_reloadedOnShow && !m_printing)
+                reloadBatch();
+            m_reloadedOnShow = false;
+        } else if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) {
+            m_reloadedOnShow = false;
+        }
+    }
     return QDialog::event(event);
 }
 
@@ -231,7 +256,12 @@ PageLayout TemplatePrintWindow::page(int index) const
 
 PageSource TemplatePrintWindow::pages() const
 {
-    return {pageCount(), [this](int index) { return page(index); }};
+    if (isBatch()) {
+        // Every page carries the sender that is current when the job starts.
+        return bookPages(currentWaybill(), m_books.senders().currentValues(), *m_batchQuery, m_state);
+    }
+    // Laid out when the job asks for it: each print takes the rows current at that moment.
+    return {1, [this](int) { return page(0); }};
 }
 
 PageLayout TemplatePrintWindow::screenPage() const
@@ -282,7 +312,9 @@ void TemplatePrintWindow::shiftHorizontal()
 
 void TemplatePrintWindow::printDirect()
 {
+    m_printing = true;
     printToDefaultPrinter(this, m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages());
+    m_printing = false;
     standOnLastRow();
 }
 

@@ -74,6 +74,7 @@ protected:
 private:
     void buildToolbar();
     void applyOuterHeight();
+    void centreOnScreen();
     void shift(QLineEdit* edit, bool vertical);
     void refreshView();
     void standOnLastRow();
@@ -85,6 +86,8 @@ private:
     PrintState m_state;
     FieldFont m_lastFont; // what the font dialog starts with
     int m_outerHeight = 0;
+    bool m_reloadedOnShow = false;
+    bool m_printing = false;
     QTabWidget* m_pages = nullptr;
     TemplatePageView* m_view = nullptr;
     QLineEdit* m_verticalEdit = nullptr;
