@@ -40,16 +40,23 @@ PageSource singlePage(PageLayout page)
     return {1, [page = std::move(page)](int) { return page; }};
 }
 
-bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options)
+PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options,
+                        const PrintHooks& hooks)
 {
     if (source.pageCount < 1)
-        return false;
+        return PrintOutcome::CannotStart;
     PageLayout page = source.page(0);
     QSizeF paper = page.paperSizeMm();
     device.setPageLayout(paperLayout(paper));
     QPainter painter;
     if (!painter.begin(&device))
-        return false;
+        return PrintOutcome::CannotStart;
+    const auto stop = [&](PrintOutcome outcome) {
+        if (hooks.abandon)
+            hooks.abandon();
+        painter.end();
+        return outcome;
+    };
     for (int i = 0;;) {
         // Whatever margins the device keeps, the page's origin is the paper's origin.
         const QRect paintRect = device.pageLayout().paintRectPixels(device.logicalDpiX());
@@ -59,17 +66,24 @@ bool printPages(QPagedPaintDevice& device, const PageSource& source, const Paint
         painter.restore();
         if (++i == source.pageCount)
             break;
+        if (hooks.pageDone && !hooks.pageDone(i))
+            return stop(PrintOutcome::Stopped);
         page = source.page(i);
         if (page.paperSizeMm() != paper) {
             paper = page.paperSizeMm();
             device.setPageLayout(paperLayout(paper));
         }
-        if (!device.newPage()) {
-            painter.end();
-            return false;
-        }
+        if (!device.newPage())
+            return stop(PrintOutcome::PageFailed);
     }
-    return painter.end();
+    if (hooks.pageDone)
+        hooks.pageDone(source.pageCount);
+    return painter.end() ? PrintOutcome::Printed : PrintOutcome::PageFailed;
+}
+
+bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options)
+{
+    return printPages(device, source, options, {}) == PrintOutcome::Printed;
 }
 
 QImage renderPageImage(const PageLayout& page, const PaintOptions& options, int dpi)

@@ -22,9 +22,23 @@ struct PageSource {
 // A single waybill.
 PageSource singlePage(PageLayout page);
 
+// Hooks of a job that a person watches: progress after each page, and a way to throw the
+// job away when it stops early.
+struct PrintHooks {
+    // After each page, with the number of pages done; false stops the job.
+    std::function<bool(int done)> pageDone;
+    // The job stops before its last page (stopped, or a page failed) and the device is
+    // still open: the caller can discard what was painted.
+    std::function<void()> abandon;
+};
+
+enum class PrintOutcome { Printed, CannotStart, PageFailed, Stopped };
+
 // Paints every page of the source onto a printer or PDF writer: each page at its
 // template's paper size, portrait, margins 0, the page origin at the paper's origin.
-// Returns false when the device cannot be painted on.
+PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options,
+                        const PrintHooks& hooks);
+// The same without hooks; false when the device cannot be painted on.
 bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options = {});
 
 // One page as an image at the given resolution, on white.

@@ -6,6 +6,7 @@
 #include "books/bookquery.h"
 #include "books/database.h"
 #include "books/statements.h"
+#include "printing/bookpages.h"
 #include "printing/pageoutput.h"
 #include "templates/catalogue.h"
 
@@ -123,17 +124,6 @@ QString bookTitle(BookTable table)
     return {};
 }
 
-RowValues rowValues(const BookQuery& query, int row)
-{
-    RowValues values;
-    if (row < 0 || row >= query.rowCount())
-        return values;
-    const QStringList& columns = query.columns();
-    for (int c = 0; c < columns.size(); ++c)
-        values.insert(columns[c], query.value(row, c));
-    return values;
-}
-
 // The 0-based row a 1-based row number picks; -1 for an empty book, where there is no
 // current row and the fields stay empty.
 int pickRow(const BookQuery& query, int number)
@@ -161,7 +151,7 @@ void render(const RenderOptions& o)
     recipients.reopen(statements::selectAll(o.recipients));
 
     const WaybillTemplate& waybill = *findTemplate(windowFor(o), o.templateNumber);
-    const RowValues sender = rowValues(senders, pickRow(senders, o.senderRow));
+    const RowValues sender = senders.rowValues(pickRow(senders, o.senderRow));
     const int row = pickRow(recipients, o.row);
     PrintState state;
     state.shift = o.shift;
@@ -169,18 +159,15 @@ void render(const RenderOptions& o)
     QString error;
     bool written = false;
     if (QFileInfo(o.output).suffix().toLower() == QLatin1String("png")) {
-        const PageLayout page = layoutPage(waybill, sender, rowValues(recipients, row), state);
+        const PageLayout page = layoutPage(waybill, sender, recipients.rowValues(row), state);
         PaintOptions options;
         options.mode = o.screen ? PageMode::Screen : PageMode::Print;
         written = writePng(o.output, renderPageImage(page, options, o.dpi.value_or(96)), &error);
     } else if (o.batch) {
-        // One waybill per row of the book in row order; an empty book still prints the sender.
-        PageSource source;
-        source.pageCount = std::max(1, recipients.rowCount());
-        source.page = [&](int i) { return layoutPage(waybill, sender, rowValues(recipients, i), state); };
-        written = writePdf(o.output, source, &error);
+        // The batch window's own pages: one waybill per row, an empty book the sender alone.
+        written = writePdf(o.output, bookPages(waybill, sender, recipients, state), &error);
     } else {
-        written = writePdf(o.output, singlePage(layoutPage(waybill, sender, rowValues(recipients, row), state)), &error);
+        written = writePdf(o.output, singlePage(layoutPage(waybill, sender, recipients.rowValues(row), state)), &error);
     }
     if (!written)
         throw Failure{1, error};

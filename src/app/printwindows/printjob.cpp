@@ -55,39 +55,30 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
 bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages)
 {
     const int pageCount = pages.pageCount;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        messages.prompt(parent, printtexts::printFailed(printer.printerName()));
-        return false;
-    }
     QProgressDialog progress(printtexts::printing(1, pageCount), printtexts::cancel(), 0, pageCount, parent);
     progress.setObjectName(QStringLiteral("PrintProgress"));
     progress.setWindowTitle(printtexts::printTitle());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    bool cancelled = false;
-    for (int i = 0; i < pageCount; ++i) {
-        if (i > 0 && !printer.newPage()) {
-            discardJob(printer);
-            painter.end();
-            messages.prompt(parent, printtexts::printFailed(printer.printerName()));
-            return false;
-        }
-        paintPage(painter, pages.page(i), PaintOptions{PageMode::Print, std::nullopt, nullptr});
-        progress.setValue(i + 1);
-        progress.setLabelText(printtexts::printing(std::min(i + 2, pageCount), pageCount));
+    PrintHooks hooks;
+    hooks.pageDone = [&](int done) {
+        progress.setValue(done);
+        progress.setLabelText(printtexts::printing(std::min(done + 1, pageCount), pageCount));
         QCoreApplication::processEvents();
-        if (progress.wasCanceled()) {
-            cancelled = true;
-            break;
-        }
-    }
-    if (cancelled) {
-        discardJob(printer);
-        painter.end();
+        return !progress.wasCanceled();
+    };
+    hooks.abandon = [&printer] { discardJob(printer); };
+    switch (printPages(printer, pages, PaintOptions{PageMode::Print, std::nullopt, nullptr}, hooks)) {
+    case PrintOutcome::Printed:
+        return true;
+    case PrintOutcome::Stopped:
         return false;
+    case PrintOutcome::CannotStart:
+    case PrintOutcome::PageFailed:
+        break;
     }
-    return painter.end();
+    messages.prompt(parent, printtexts::printFailed(printer.printerName()));
+    return false;
 }
 
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
