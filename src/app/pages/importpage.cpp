@@ -46,9 +46,9 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     pathButton->setToolTip(QStringLiteral("点击选择路径"));
     pagewidgets::button(this, QStringLiteral("SpeedButton22"), QStringLiteral("开始导入"), 864, 15, 81);
     pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 48)->setObjectName(QStringLiteral("Label24"));
-    for (const SearchSpec& spec : kSearch) {
-        pagewidgets::labelBefore(this, QString::fromUtf8(spec.column), spec.left, spec.top);
-        m_search << pagewidgets::edit(this, QString::fromLatin1(spec.objectName), spec.left, spec.top, spec.width);
+    for (const SearchSpec& entry : kSearch) {
+        pagewidgets::labelBefore(this, QString::fromUtf8(entry.column), entry.left, entry.top);
+        m_search << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
     }
     setTabOrder(m_path, m_search[0]);
     for (int i = 1; i < m_search.size(); ++i)

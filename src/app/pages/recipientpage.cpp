@@ -56,15 +56,15 @@ RecipientPage::RecipientPage(BookQuery& recipients, MessageService& messages, QW
     setGeometry(0, 0, tabSheet->width(), tabSheet->height());
 
     pagewidgets::verticalTitle(this, QStringLiteral("收件信息"));
-    for (const EditSpec& spec : kEdits) {
-        pagewidgets::labelBefore(this, QString::fromUtf8(spec.column), spec.left, spec.top);
-        m_edits << pagewidgets::edit(this, QString::fromLatin1(spec.objectName), spec.left, spec.top, spec.width);
+    for (const EditSpec& entry : kEdits) {
+        pagewidgets::labelBefore(this, QString::fromUtf8(entry.column), entry.left, entry.top);
+        m_edits << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
     }
     pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 128);
-    for (const SearchSpec& spec : kSearch) {
-        pagewidgets::labelBefore(this, QString::fromUtf8(spec.column), spec.left, spec.top);
-        m_search << pagewidgets::edit(this, QString::fromLatin1(spec.objectName), spec.left, spec.top, spec.width,
-                                      spec.fontPixels);
+    for (const SearchSpec& entry : kSearch) {
+        pagewidgets::labelBefore(this, QString::fromUtf8(entry.column), entry.left, entry.top);
+        m_search << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width,
+                                      entry.fontPixels);
     }
     QList<QLineEdit*> tabOrder = m_edits + m_search;
     for (int i = 1; i < tabOrder.size(); ++i)
@@ -81,8 +81,8 @@ RecipientPage::RecipientPage(BookQuery& recipients, MessageService& messages, QW
     QList<BookTableModel::Column> columns;
     const int widths[] = {60, 65, 100, 50, 200, 80, 90, 110, 40, 90, 90};
     int i = 0;
-    for (const EditSpec& spec : kEdits) {
-        const QString name = QString::fromUtf8(spec.column);
+    for (const EditSpec& entry : kEdits) {
+        const QString name = QString::fromUtf8(entry.column);
         columns.append({name, name, widths[i++]});
     }
     m_grid = new BookGrid(recipients, columns, this);

@@ -54,10 +54,10 @@ SenderPage::SenderPage(BookQuery& senders, MessageService& messages, QToolButton
     setGeometry(0, 0, tabSheet->width(), tabSheet->height());
 
     pagewidgets::verticalTitle(this, QStringLiteral("寄件信息"));
-    for (const EditSpec& spec : kEdits) {
-        const QString column = QString::fromUtf8(spec.column);
-        pagewidgets::labelBefore(this, column, spec.left, spec.top);
-        m_edits << pagewidgets::edit(this, QString::fromLatin1(spec.objectName), spec.left, spec.top, spec.width);
+    for (const EditSpec& entry : kEdits) {
+        const QString column = QString::fromUtf8(entry.column);
+        pagewidgets::labelBefore(this, column, entry.left, entry.top);
+        m_edits << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
     }
     for (int i = 1; i < m_edits.size(); ++i)
         setTabOrder(m_edits[i - 1], m_edits[i]);
