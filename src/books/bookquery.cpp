@@ -77,17 +77,6 @@ void BookQuery::reopen(const Statement& statement)
     emit currentRowChanged(m_current);
 }
 
-void BookQuery::execute(const Statement& statement)
-{
-    close();
-    m_statement = statement;
-    QSqlQuery query = prepared(m_connection, statement.sql);
-    for (const QString& parameter : statement.parameters)
-        query.addBindValue(parameter);
-    if (!query.exec())
-        throw DatabaseError(errorText(query.lastError()));
-}
-
 void BookQuery::setCurrentRow(int row)
 {
     if (row < -1 || row >= rowCount())

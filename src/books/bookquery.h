@@ -28,8 +28,6 @@ public:
     DatabaseConnection& connection() const { return m_connection; }
 
     void reopen(const Statement& statement);
-    // Runs a statement that returns no rows (the import's deletion); the query is closed.
-    void execute(const Statement& statement);
     void close();
     bool isOpen() const { return m_open; }
     const Statement& statement() const { return m_statement; }

@@ -32,9 +32,4 @@ Statement search(BookTable table, const QString& column, const QString& text)
             {QLatin1Char('%') + text + QLatin1Char('%')}};
 }
 
-Statement deleteAll(BookTable table)
-{
-    return {QStringLiteral("DELETE FROM ") + quoted(tableName(table)), {}};
-}
-
 } // namespace kelvaro::statements

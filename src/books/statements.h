@@ -25,8 +25,5 @@ Statement selectAll(BookTable table);
 // every row whose column is not null. The column must be one of the table's columns.
 Statement search(BookTable table, const QString& column, const QString& text);
 
-// "Delete From <table>".
-Statement deleteAll(BookTable table);
-
 } // namespace statements
 } // namespace kelvaro
