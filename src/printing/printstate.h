@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace kelvaro {
@@ -26,5 +27,13 @@ struct PrintState {
     std::optional<FieldFont> fontOverride;
     QPoint shift;
 };
+
+// A shift as laid out: any sum of amounts is accepted, and what reaches the layout is kept
+// at most a million pixels (about 260 m) off the page, so pixel coordinates never overflow.
+inline QPoint layoutShift(qint64 dx, qint64 dy)
+{
+    constexpr qint64 kFarOff = 1'000'000;
+    return {int(std::clamp(dx, -kFarOff, kFarOff)), int(std::clamp(dy, -kFarOff, kFarOff))};
+}
 
 } // namespace kelvaro

@@ -246,7 +246,10 @@ void TestTemplateWindow::positionAmounts_data()
     QTest::newRow("zero") << "0" << 1 << true << 0;
     QTest::newRow("empty: nothing at all") << "" << 1 << true << 0;
     QTest::newRow("one past the 32-bit range") << "2147483648" << 1 << false << 0;
-    QTest::newRow("lowest 32-bit value") << "-2147483648" << 1 << true << -2147483647 - 1;
+    // Accepted, and far off the page: the sum stays exact, what is laid out is kept a
+    // million pixels away so that pixel coordinates cannot overflow.
+    QTest::newRow("lowest 32-bit value") << "-2147483648" << 1 << true << -1000000;
+    QTest::newRow("highest 32-bit value, pressed twice") << "2147483647" << 2 << true << 1000000;
 }
 
 void TestTemplateWindow::positionAmounts()

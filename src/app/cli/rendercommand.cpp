@@ -154,7 +154,7 @@ void render(const RenderOptions& o)
     const RowValues sender = senders.rowValues(pickRow(senders, o.senderRow));
     const int row = pickRow(recipients, o.row);
     PrintState state;
-    state.shift = o.shift;
+    state.shift = layoutShift(o.shift.x(), o.shift.y());
 
     QString error;
     bool written = false;

@@ -296,7 +296,9 @@ void TemplatePrintWindow::shift(QLineEdit* edit, bool vertical)
         m_messages.error(this, invalidIntegerMessage(text));
         return;
     }
-    m_state.shift += vertical ? QPoint(0, *amount) : QPoint(*amount, 0);
+    // Presses add up exactly, in 64 bits.
+    (vertical ? m_shiftY : m_shiftX) += *amount;
+    m_state.shift = layoutShift(m_shiftX, m_shiftY);
     refreshView();
 }
 

@@ -88,6 +88,9 @@ private:
     int m_outerHeight = 0;
     bool m_reloadedOnShow = false;
     bool m_printing = false;
+    // The sum of every shift pressed, in 64 bits: int32 amounts can be added without end.
+    qint64 m_shiftX = 0;
+    qint64 m_shiftY = 0;
     QTabWidget* m_pages = nullptr;
     TemplatePageView* m_view = nullptr;
     QLineEdit* m_verticalEdit = nullptr;
