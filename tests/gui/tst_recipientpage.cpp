@@ -18,6 +18,7 @@ private slots:
     void addChecks_data();
     void addChecks();
     void changeWritesOnlyChangedEdits();
+    void changeAfterSwitchingPagesWritesNothing();
     void search_data();
     void search();
     void refreshKeepsWaybillSearchField();
@@ -115,6 +116,17 @@ void TestRecipientPage::changeWritesOnlyChangedEdits()
     QCOMPARE(row.value(QStringLiteral("收件单位")), QStringLiteral("\"引号\"商行"));
     QVERIFY(row.value(QStringLiteral("邮编")).isNull()); // untouched: still NULL, not an empty text
     QVERIFY(f.find<QToolButton>(QStringLiteral("SpeedButton15"))->isEnabled());
+}
+
+void TestRecipientPage::changeAfterSwitchingPagesWritesNothing()
+{
+    const auto before = f.db->rows("inr");
+    f.doubleClickRow(kGrid, 0);
+    f.click(QStringLiteral("SpeedButton1"));
+    f.click(QStringLiteral("SpeedButton14")); // back: the page empties Edit10..Edit19
+    f.click(QStringLiteral("SpeedButton16"));
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("修改记录成功！")});
+    QCOMPARE(f.db->rows("inr"), before);
 }
 
 void TestRecipientPage::search_data()

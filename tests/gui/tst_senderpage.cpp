@@ -27,6 +27,8 @@ private slots:
     void addTakesDateEditsAsTheyStand();
     void changeWritesOnlyChangedEditsOfClickedRow();
     void changeOnEmptyBook();
+    void changeAfterPageSwitchWritesNothing();
+    void rightClickDoesNotChooseSender();
     void deleteRows_data();
     void deleteRows();
     void senderButtonChoosesFirstRowAgain();
@@ -242,6 +244,32 @@ void TestSenderPage::changeOnEmptyBook()
     QCOMPARE(f.db->count("outr"), 0);
     QVERIFY(f.find<QToolButton>(QStringLiteral("SpeedButton11"))->isEnabled());
     QVERIFY(f.edit(QStringLiteral("Edit1"))->text().isEmpty());
+}
+
+void TestSenderPage::changeAfterPageSwitchWritesNothing()
+{
+    startWithThree();
+    const auto before = f.db->rows("outr");
+    f.doubleClickRow(QStringLiteral("DBGridEh1"), 0);
+    // 寄件信息 empties the edits but keeps the changing state: the emptied edits are not the
+    // user's changes, and 修改 must not write them over the stored row.
+    f.click(QStringLiteral("SpeedButton1"));
+    QVERIFY(f.find<QToolButton>(QStringLiteral("SpeedButton12"))->isEnabled());
+    f.click(QStringLiteral("SpeedButton12"));
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("修改记录成功！")});
+    QCOMPARE(f.db->rows("outr"), before);
+}
+
+void TestSenderPage::rightClickDoesNotChooseSender()
+{
+    startWithThree();
+    BookGrid* grid = f.grid(QStringLiteral("DBGridEh1"));
+    const QPoint at = grid->visualRect(grid->model()->index(1, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(f.edit(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
+    f.clickRow(QStringLiteral("DBGridEh1"), 1);
+    QCOMPARE(f.edit(QStringLiteral("Edit28"))->text(), QStringLiteral("小李"));
 }
 
 void TestSenderPage::deleteRows_data()

@@ -45,10 +45,6 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     });
     connect(&query, &BookQuery::currentRowChanged, this, &BookGrid::followQueryCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followQueryCursor(m_model->query().currentRow()); });
-    connect(this, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit cellClicked(index.row());
-    });
 }
 
 void BookGrid::followQueryCursor(int row)
@@ -124,6 +120,15 @@ void BookGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     fitColumns();
+}
+
+void BookGrid::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    // Choosing a row is a left click; the right button only opens the popup menu.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        emit cellClicked(index.row());
 }
 
 void BookGrid::mouseDoubleClickEvent(QMouseEvent* event)

@@ -29,13 +29,14 @@ public:
     void setColumnShown(int column, bool shown);
 
 signals:
-    // A press on a data cell, after the row became current.
+    // A left press on a data cell, after the row became current.
     void cellClicked(int row);
     void rowDoubleClicked(int row);
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:

@@ -86,17 +86,17 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
 
 void ImportPage::clearEdits()
 {
-    m_path->clear();
+    pagewidgets::empty(m_path);
     for (QLineEdit* e : m_search)
-        e->clear();
+        pagewidgets::empty(e);
 }
 
 void ImportPage::showPage()
 {
     m_imports.reopen(statements::selectAll(m_imports.table()));
     // 收件单位 and 运单号 search fields keep their text.
-    m_search[0]->clear();
-    m_search[1]->clear();
+    pagewidgets::empty(m_search[0]);
+    pagewidgets::empty(m_search[1]);
     emit pageRequested();
     m_path->setFocus();
 }
@@ -113,7 +113,7 @@ void ImportPage::refresh()
 {
     // The 运单号 search field (Edit33) keeps its text.
     for (int i = 0; i < 3; ++i)
-        m_search[i]->clear();
+        pagewidgets::empty(m_search[i]);
     m_imports.reopen(statements::selectAll(m_imports.table()));
 }
 

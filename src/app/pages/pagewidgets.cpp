@@ -30,6 +30,12 @@ QLineEdit* edit(QWidget* page, const QString& objectName, int left, int top, int
     return e;
 }
 
+void empty(QLineEdit* edit)
+{
+    // clear() counts as a user's edit; setText() resets the flag.
+    edit->setText(QString());
+}
+
 QLabel* label(QWidget* page, const QString& text, int left, int top)
 {
     auto* l = new QLabel(text, page);

@@ -127,23 +127,23 @@ void RecipientPage::setEditState(bool adding)
 void RecipientPage::clearEdits()
 {
     for (QLineEdit* e : m_edits)
-        e->clear();
+        pagewidgets::empty(e);
 }
 
 void RecipientPage::clearEditsAndSearch()
 {
     clearEdits();
     for (QLineEdit* e : m_search)
-        e->clear();
+        pagewidgets::empty(e);
 }
 
 void RecipientPage::showPage()
 {
     // Edit31 (备注) and the 收件单位 / 运单号 search fields keep their text.
     for (int i = 0; i < 10; ++i)
-        m_edits[i]->clear();
-    m_search[0]->clear();
-    m_search[1]->clear();
+        pagewidgets::empty(m_edits[i]);
+    pagewidgets::empty(m_search[0]);
+    pagewidgets::empty(m_search[1]);
     emit pageRequested();
     m_edits.first()->setFocus();
 }
@@ -202,7 +202,7 @@ void RecipientPage::refresh()
 {
     // The 运单号 search field (Edit32) keeps its text.
     for (int i = 0; i < 3; ++i)
-        m_search[i]->clear();
+        pagewidgets::empty(m_search[i]);
     m_recipients.reopen(statements::selectAll(m_recipients.table()));
 }
 

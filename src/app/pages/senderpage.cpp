@@ -119,7 +119,7 @@ void SenderPage::setEditState(bool adding)
 void SenderPage::clearEdits()
 {
     for (QLineEdit* e : m_edits)
-        e->clear();
+        pagewidgets::empty(e);
 }
 
 void SenderPage::setDateEdits(const QString& year, const QString& month, const QString& day)
