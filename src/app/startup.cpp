@@ -68,6 +68,11 @@ std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices
     } catch (const StartupError& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         messages.error(nullptr, e.message());
+    } catch (const DatabaseError& e) {
+        // Any other database error while the windows open (a batch window reads its book).
+        const QString message = startupError(databasePath, e.message()).message();
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        messages.error(nullptr, message);
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 #include "database.h"
 #include "databaseerror.h"
 #include "snapshotreader.h"
+#include "sqltext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,15 +11,9 @@
 
 namespace kelvaro {
 
-namespace {
+using sqltext::quoted;
 
-QString errorText(const QSqlError& error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    return text.trimmed();
-}
+namespace {
 
 QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
 {
@@ -26,13 +21,8 @@ QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
     if (!connection.isOpen())
         throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
     if (!query.prepare(sql))
-        throw DatabaseError(errorText(query.lastError()));
+        throw DatabaseError(sqltext::engineMessage(query.lastError()));
     return query;
-}
-
-QString quoted(const QString& identifier)
-{
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
 // An empty edit stores an empty text, not NULL, so that it still matches a search.
@@ -157,7 +147,7 @@ void BookQuery::append(const QHash<QString, QString>& values)
     for (const QString& text : texts)
         query.addBindValue(text);
     if (!query.exec())
-        throw DatabaseError(errorText(query.lastError()));
+        throw DatabaseError(sqltext::engineMessage(query.lastError()));
 
     const int row = rowCount();
     emit aboutToAppend(row);
@@ -191,7 +181,10 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
         query.addBindValue(text);
     query.addBindValue(m_rows.rowid(m_current));
     if (!query.exec())
-        throw DatabaseError(errorText(query.lastError()));
+        throw DatabaseError(sqltext::engineMessage(query.lastError()));
+    // Another program may have deleted the row since it was read: nothing was written.
+    if (query.numRowsAffected() != 1)
+        throw DatabaseError(QStringLiteral("要修改的记录已不在数据库中（可能已被其他程序删除），请刷新后再试。"));
 
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int index = columnIndex(it.key());
@@ -209,20 +202,20 @@ void BookQuery::deleteRows(std::vector<int> rows)
     if (rows.empty())
         return;
 
+    QSqlQuery query = prepared(m_connection, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(tableName(m_table))));
     QSqlDatabase db = m_connection.database();
     if (!db.transaction())
-        throw DatabaseError(errorText(db.lastError()));
-    QSqlQuery query = prepared(m_connection, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(tableName(m_table))));
+        throw DatabaseError(sqltext::engineMessage(db.lastError()));
     for (int row : rows) {
         query.addBindValue(m_rows.rowid(row));
         if (!query.exec()) {
-            const QString reason = errorText(query.lastError());
+            const QString reason = sqltext::engineMessage(query.lastError());
             db.rollback();
             throw DatabaseError(reason);
         }
     }
     if (!db.commit()) {
-        const QString reason = errorText(db.lastError());
+        const QString reason = sqltext::engineMessage(db.lastError());
         db.rollback();
         throw DatabaseError(reason);
     }

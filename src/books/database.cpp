@@ -1,5 +1,6 @@
 #include "database.h"
 #include "booktexts.h"
+#include "sqltext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,17 +10,11 @@
 
 namespace kelvaro {
 
-namespace {
-
-QString describe(const QSqlError& error)
+StartupError startupError(const QString& filePath, const QString& reason)
 {
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    return text.trimmed();
+    const QFileInfo file(filePath);
+    return StartupError(booktexts::unreadableDatabase(file.fileName(), QDir::toNativeSeparators(file.absolutePath()), reason));
 }
-
-} // namespace
 
 DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName)
     : m_filePath(QFileInfo(filePath).absoluteFilePath())
@@ -57,12 +52,6 @@ void DatabaseConnection::close()
         db.close();
 }
 
-void DatabaseConnection::reopen()
-{
-    close();
-    openAndCheck();
-}
-
 void DatabaseConnection::openAndCheck()
 {
     const QFileInfo file(m_filePath);
@@ -79,12 +68,12 @@ void DatabaseConnection::openAndCheck()
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        throw StartupError(booktexts::unreadableDatabase(fileName, folder, describe(db.lastError())));
+        throw StartupError(booktexts::unreadableDatabase(fileName, folder, sqltext::engineMessage(db.lastError())));
 
     QSqlQuery pragma(db);
     // DELETE journal keeps the whole database in the one file, so a copy is a backup.
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
-        const QString reason = describe(pragma.lastError());
+        const QString reason = sqltext::engineMessage(pragma.lastError());
         db.close();
         throw StartupError(booktexts::unreadableDatabase(fileName, folder, reason));
     }
@@ -92,7 +81,7 @@ void DatabaseConnection::openAndCheck()
     for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
         QSqlQuery info(db);
         if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(tableName(table)))) {
-            const QString reason = describe(info.lastError());
+            const QString reason = sqltext::engineMessage(info.lastError());
             db.close();
             throw StartupError(booktexts::unreadableDatabase(fileName, folder, reason));
         }

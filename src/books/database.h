@@ -18,6 +18,9 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// A database error met while the program starts, told with the file and its folder.
+StartupError startupError(const QString& filePath, const QString& reason);
+
 // One named connection to data.mdb. Several may be open at once (the main window's and
 // each batch window's); they share the file through SQLite's locking with a busy timeout.
 class DatabaseConnection {
@@ -34,8 +37,6 @@ public:
     const QString& filePath() const { return m_filePath; }
     QSqlDatabase database() const;
 
-    // Closes and opens the connection again (the import does this between its steps).
-    void reopen();
     void close();
     bool isOpen() const;
 

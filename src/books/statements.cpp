@@ -1,15 +1,13 @@
 #include "statements.h"
+#include "sqltext.h"
 
 #include <stdexcept>
 
 namespace kelvaro::statements {
 
-namespace {
+using sqltext::quoted;
 
-QString quoted(const QString& identifier)
-{
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
-}
+namespace {
 
 // rowid identifies a row for updates and deletes; the snapshot strips it from the columns.
 QString selectHead(BookTable table)

@@ -31,6 +31,7 @@ private slots:
     void twoConnectionsAtOnce();
     void failedReopenLeavesQueryClosed();
     void writeOnClosedQueryFails();
+    void updateOfRowDeletedElsewhereFails();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -176,15 +177,16 @@ void TestBookQuery::failedReopenLeavesQueryClosed()
 {
     BookQuery query(*m_connection, BookTable::Recipients);
     query.reopen(statements::selectAll(BookTable::Recipients));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, query.reopen({QStringLiteral("SELECT rowid, * FROM no_such_table"), {}}));
-    QVERIFY(!query.isOpen());
-    QCOMPARE(query.rowCount(), 0);
-    QVERIFY(query.eof());
+    QString message;
     try {
         query.reopen({QStringLiteral("SELECT rowid, * FROM no_such_table"), {}});
     } catch (const DatabaseError& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+        message = e.message();
     }
+    QVERIFY2(message.contains(QStringLiteral("no_such_table")), qPrintable(message));
+    QVERIFY(!query.isOpen());
+    QCOMPARE(query.rowCount(), 0);
+    QVERIFY(query.eof());
 }
 
 void TestBookQuery::writeOnClosedQueryFails()
@@ -193,6 +195,18 @@ void TestBookQuery::writeOnClosedQueryFails()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, query.append({{kName, QStringLiteral("x")}}));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, query.updateCurrent({{kName, QStringLiteral("x")}}));
     QCOMPARE(m_db->count(QStringLiteral("inr")), 4);
+}
+
+void TestBookQuery::updateOfRowDeletedElsewhereFails()
+{
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    query.setCurrentRow(1);
+    m_db->exec(QStringLiteral("DELETE FROM inr WHERE \"姓名\" = '乙'"));
+    // Nothing was written, so 修改 must not report success nor show the change.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, query.updateCurrent({{kCity, QStringLiteral("杭州")}}));
+    QCOMPARE(query.value(kCity), QStringLiteral("上海"));
+    QCOMPARE(m_db->count(QStringLiteral("inr")), 3);
 }
 
 QTEST_GUILESS_MAIN(TestBookQuery)

@@ -39,6 +39,7 @@ void TestDatabase::startupFailures_data()
     QTest::newRow("empty sqlite without tables") << "drop-all" << "缺少数据表“outr”";
     QTest::newRow("table missing") << "drop-excel" << "缺少数据表“excel”";
     QTest::newRow("column missing") << "drop-column" << "缺少列“运单号”";
+    QTest::newRow("damaged rows") << "damage-rows" << "不是可用的数据库文件";
 }
 
 void TestDatabase::startupFailures()
@@ -57,7 +58,15 @@ void TestDatabase::startupFailures()
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery q(db);
-        if (setup == QLatin1String("drop-all"))
+        if (setup == QLatin1String("damage-rows")) {
+            // Enough rows to fill pages beyond the schema's, which are then overwritten.
+            QVERIFY(q.exec("BEGIN"));
+            for (int i = 0; i < 400; ++i)
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO inr (\"姓名\", \"地址\") VALUES ('收件人%1', '%2')")
+                                   .arg(i)
+                                   .arg(QString(60, QLatin1Char('x')))));
+            QVERIFY(q.exec("COMMIT"));
+        } else if (setup == QLatin1String("drop-all"))
             QVERIFY(q.exec("DROP TABLE outr") && q.exec("DROP TABLE inr") && q.exec("DROP TABLE excel"));
         else if (setup == QLatin1String("drop-excel"))
             QVERIFY(q.exec("DROP TABLE excel"));
@@ -67,6 +76,13 @@ void TestDatabase::startupFailures()
         db.close();
         db = {};
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        if (setup == QLatin1String("damage-rows")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 5 * 4096);
+            f.seek(4 * 4096);
+            f.write(QByteArray(3 * 4096, '\xA5'));
+        }
     }
     const QByteArray before = contents(path);
 

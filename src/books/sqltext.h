@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+// Small pieces of SQL text shared by the books' statements.
+namespace kelvaro::sqltext {
+
+// A table or column name as an SQL identifier. Only the program's own names go here;
+// user text is always a bound parameter.
+inline QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+// The engine's own words for an error, as the standard error box shows them.
+inline QString engineMessage(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+} // namespace kelvaro::sqltext
