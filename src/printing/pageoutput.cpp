@@ -76,8 +76,8 @@ PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, con
         if (!device.newPage())
             return stop(PrintOutcome::PageFailed);
     }
-    if (hooks.pageDone)
-        hooks.pageDone(source.pageCount);
+    if (hooks.pageDone && !hooks.pageDone(source.pageCount))
+        return stop(PrintOutcome::Stopped);
     return painter.end() ? PrintOutcome::Printed : PrintOutcome::PageFailed;
 }
 

@@ -8,6 +8,7 @@
 #include "printing/pageoutput.h"
 
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRegion>
 
@@ -88,6 +89,8 @@ private slots:
     void shiftMovesThePrint();
     void previewPrintsThePagesAgain();
     void cancelledJobPrintsNothing();
+    void previewPrintsAgainAfterACancel();
+    void refusingQueueIsReported();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number, const QString& tag)
@@ -324,6 +327,48 @@ void TestPrinting::cancelledJobPrintsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(cups::queueEmpty(), 60000);
     QTest::qWait(1000);
     QVERIFY(cups::waitForPdfs(m_job, 1, 2000).isEmpty());
+    QVERIFY(window->isVisible());
+}
+
+void TestPrinting::previewPrintsAgainAfterACancel()
+{
+    TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 15, QStringLiteral("again"));
+    const QString opened = test::whileModal([window] { window->preview(); }, [](QWidget* modal) {
+        auto* preview = qobject_cast<PreviewWindow*>(modal);
+        QVERIFY(preview);
+        QToolButton* print = test::inWindow<QToolButton>(preview, QStringLiteral("PrintButton"));
+        bool cancelled = false;
+        QTimer::singleShot(0, preview, [preview, &cancelled] {
+            if (auto* progress = preview->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))) {
+                progress->cancel();
+                cancelled = true;
+            }
+        });
+        print->click();
+        QVERIFY(cancelled);
+        // The discarded job must not leave the printer unable to print.
+        print->click();
+    });
+    QCOMPARE(opened, QStringLiteral("PreviewWindow"));
+    QVERIFY(f.messages.shown().isEmpty());
+    const QStringList pdfs = cups::waitForPdfs(m_job);
+    QCOMPARE(pdfs.size(), 1);
+    expectPaper(pdfs[0], 3, QSizeF(230, 127));
+}
+
+void TestPrinting::refusingQueueIsReported()
+{
+    const QString queue = QPrinterInfo::defaultPrinter().printerName();
+    QCOMPARE(QProcess::execute(QStringLiteral("cupsreject"), {queue}), 0);
+    struct Accept {
+        QString queue;
+        ~Accept() { QProcess::execute(QStringLiteral("cupsaccept"), {queue}); }
+    } acceptAgain{queue};
+    TemplatePrintWindow* window = open(TemplateWindow::RecipientSingle, 1, QStringLiteral("refused"));
+    test::inWindow<QToolButton>(window, QStringLiteral("SpeedButton2"))->click();
+    // Told, not reported as printed.
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue)});
+    QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
     QVERIFY(window->isVisible());
 }
 

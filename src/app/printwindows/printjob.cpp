@@ -14,6 +14,10 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 
+#ifdef KELVARO_HAVE_CUPS
+#include <cups/cups.h>
+#endif
+
 namespace kelvaro {
 
 namespace {
@@ -35,12 +39,26 @@ void discardJob(QPrinter& printer)
     engine->setProperty(kCupsOptions, options);
 }
 
+// Qt's CUPS engine does not look at the scheduler's answer when it hands over a job, so a
+// queue that refuses jobs would pass for a printed page. Asked right after the painter
+// ends, on the same thread, CUPS still holds that answer.
+bool schedulerRefusedJob(const QPrinter& printer)
+{
+#ifdef KELVARO_HAVE_CUPS
+    return printer.outputFormat() == QPrinter::NativeFormat && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+#else
+    Q_UNUSED(printer);
+    return false;
+#endif
+}
+
 } // namespace
 
 void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& documentName)
 {
-    // A custom size goes in as width x length with portrait orientation: a landscape custom
-    // size comes out rotated and clipped on some drivers.
+    // The job sets the page again for each page; set here too, so the printer set-up dialog
+    // shows the waybill's paper. A custom size goes in as width x length with portrait
+    // orientation: a landscape custom size comes out rotated and clipped on some drivers.
     printer.setPageSize(QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -54,6 +72,16 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
 
 bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages)
 {
+    // The progress window lets events through: a second press must not start a job
+    // inside the running one.
+    static bool printing = false;
+    if (printing)
+        return false;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{printing = true};
+
     const int pageCount = pages.pageCount;
     QProgressDialog progress(printtexts::printing(1, pageCount), printtexts::cancel(), 0, pageCount, parent);
     progress.setObjectName(QStringLiteral("PrintProgress"));
@@ -68,9 +96,16 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
         return !progress.wasCanceled();
     };
     hooks.abandon = [&printer] { discardJob(printer); };
-    switch (printPages(printer, pages, PaintOptions{PageMode::Print, std::nullopt, nullptr}, hooks)) {
+    // A discarded job leaves its "no copies" on the printer: the next job must not inherit it.
+    const QVariant options = printer.printEngine()->property(kCupsOptions);
+    const PrintOutcome outcome = printPages(printer, pages, PaintOptions{PageMode::Print, std::nullopt, nullptr}, hooks);
+    if (options.isValid())
+        printer.printEngine()->setProperty(kCupsOptions, options);
+    switch (outcome) {
     case PrintOutcome::Printed:
-        return true;
+        if (!schedulerRefusedJob(printer))
+            return true;
+        break;
     case PrintOutcome::Stopped:
         return false;
     case PrintOutcome::CannotStart:

@@ -314,6 +314,9 @@ void TemplatePrintWindow::shiftHorizontal()
 
 void TemplatePrintWindow::printDirect()
 {
+    // A press while this window's job runs (the progress window lets events through).
+    if (m_printing)
+        return;
     m_printing = true;
     printToDefaultPrinter(this, m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages());
     m_printing = false;
