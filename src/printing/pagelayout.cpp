@@ -12,11 +12,7 @@
 
 namespace kelvaro {
 
-namespace {
-
-// Text is measured against this device: 96 dots per inch whatever the screen, so a
-// layout made on any machine and for any output is the same.
-QPaintDevice* metricsDevice()
+QPaintDevice* layoutMetricsDevice()
 {
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -27,6 +23,9 @@ QPaintDevice* metricsDevice()
     }();
     return &device;
 }
+
+namespace {
+
 
 // Fonts are held in pixels: a point size would be converted with each device's own
 // resolution and no longer match the 96 px per inch layout once the painter is scaled.
@@ -91,7 +90,7 @@ std::vector<TextLine> layoutText(const QString& text, const QFont& font, const Q
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     qreal y = 0;
     for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font, metricsDevice());
+        QTextLayout layout(paragraph, font, layoutMetricsDevice());
         layout.setTextOption(option);
         layout.beginLayout();
         bool full = false;
@@ -159,7 +158,7 @@ PageLayout layoutPage(const WaybillTemplate& waybill, const RowValues& sender, c
     page.brand.font = inLayoutPixels(brand::lineFont());
     page.brand.color = brand::lineColor();
     // One line of its own width: the brand line is never broken or cut.
-    QTextLayout layout(brand::lineText(), page.brand.font, metricsDevice());
+    QTextLayout layout(brand::lineText(), page.brand.font, layoutMetricsDevice());
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+class QPaintDevice;
+
 namespace kelvaro {
 
 // One laid-out line of text in page px (96 per inch, from the paper's top-left corner).
@@ -66,6 +68,10 @@ struct PageLayout {
     QSizeF paperSizeMm() const { return waybill->paperSizeMm(); }
     const FieldLayout* field(int number) const;
 };
+
+// Text is measured against this device: 96 dots per inch whatever the screen, so a layout
+// made on any machine and for any output is the same.
+QPaintDevice* layoutMetricsDevice();
 
 // Breaks text into lines the way a field does: at the box's width (CJK anywhere, Latin at
 // spaces where it can, a run with no break opportunity anywhere), keeping explicit line

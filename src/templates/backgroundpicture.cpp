@@ -1,5 +1,7 @@
 #include "backgroundpicture.h"
 
+#include "printing/pagelayout.h"
+
 #include "printing/fontmap.h"
 
 #include <QFontMetricsF>
@@ -71,13 +73,7 @@ QFont labelFont(int pixelSize, bool bold = false)
 
 qreal textWidth(const QString& text, const QFont& font)
 {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(3780); // 96 dpi
-        image.setDotsPerMeterY(3780);
-        return image;
-    }();
-    return QFontMetricsF(font, &device).horizontalAdvance(text);
+    return QFontMetricsF(font, layoutMetricsDevice()).horizontalAdvance(text);
 }
 
 bool isDatePart(const PrintField& field)

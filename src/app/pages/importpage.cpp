@@ -2,10 +2,10 @@
 #include "bookgrid.h"
 #include "columnmenu.h"
 #include "pagewidgets.h"
+#include "searchfields.h"
 
 #include "app/messageservice.h"
 #include "books/bookquery.h"
-#include "books/booksearch.h"
 #include "books/statements.h"
 
 #include <QLabel>
@@ -15,23 +15,6 @@
 
 namespace kelvaro {
 
-namespace {
-
-struct SearchSpec {
-    const char* column;
-    const char* objectName;
-    int left, top, width;
-};
-
-// The fixed search order: the last non-empty field decides.
-const SearchSpec kSearch[] = {
-    {"姓名", "Edit23", 88, 72, 137},
-    {"手机", "Edit24", 296, 72, 137},
-    {"收件单位", "Edit30", 506, 72, 335},
-    {"运单号", "Edit33", 88, 99, 137},
-};
-
-} // namespace
 
 ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* tabSheet)
     : QWidget(tabSheet), m_imports(imports), m_messages(messages)
@@ -46,13 +29,15 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     pathButton->setToolTip(QStringLiteral("点击选择路径"));
     pagewidgets::button(this, QStringLiteral("SpeedButton22"), QStringLiteral("开始导入"), 864, 15, 81);
     pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 48)->setObjectName(QStringLiteral("Label24"));
-    for (const SearchSpec& entry : kSearch) {
-        pagewidgets::labelBefore(this, QString::fromUtf8(entry.column), entry.left, entry.top);
-        m_search << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
-    }
-    setTabOrder(m_path, m_search[0]);
-    for (int i = 1; i < m_search.size(); ++i)
-        setTabOrder(m_search[i - 1], m_search[i]);
+    // The fixed search order: the last non-empty field decides.
+    m_search = std::make_unique<SearchFields>(this, std::initializer_list<SearchFields::Field>{
+                                                        {"姓名", "Edit23", 88, 72, 137, 14},
+                                                        {"手机", "Edit24", 296, 72, 137, 14},
+                                                        {"收件单位", "Edit30", 506, 72, 335, 14},
+                                                        {"运单号", "Edit33", 88, 99, 137, 14}});
+    setTabOrder(m_path, m_search->edits()[0]);
+    for (int i = 1; i < m_search->edits().size(); ++i)
+        setTabOrder(m_search->edits()[i - 1], m_search->edits()[i]);
     QToolButton* searchButton = pagewidgets::button(this, QStringLiteral("SpeedButton23"), QStringLiteral("查询"), 880, 71, 65);
     QToolButton* refreshButton = pagewidgets::button(this, QStringLiteral("SpeedButton24"), QStringLiteral("刷新"), 880, 98, 65);
 
@@ -84,37 +69,31 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     connect(removeEntry, &QAction::triggered, this, [this] { m_messages.guarded(this, [this] { remove(); }); });
 }
 
+ImportPage::~ImportPage() = default;
+
 void ImportPage::clearEdits()
 {
     pagewidgets::empty(m_path);
-    for (QLineEdit* e : m_search)
-        pagewidgets::empty(e);
+    m_search->emptyAll();
 }
 
 void ImportPage::showPage()
 {
     m_imports.reopen(statements::selectAll(m_imports.table()));
     // 收件单位 and 运单号 search fields keep their text.
-    pagewidgets::empty(m_search[0]);
-    pagewidgets::empty(m_search[1]);
+    m_search->emptyNameAndMobile();
     emit pageRequested();
     m_path->setFocus();
 }
 
 void ImportPage::search()
 {
-    std::vector<std::pair<QString, QString>> fields;
-    for (int i = 0; i < m_search.size(); ++i)
-        fields.emplace_back(QString::fromUtf8(kSearch[i].column), m_search[i]->text());
-    searchBook(m_imports, fields);
+    m_search->search(m_imports);
 }
 
 void ImportPage::refresh()
 {
-    // The 运单号 search field (Edit33) keeps its text.
-    for (int i = 0; i < 3; ++i)
-        pagewidgets::empty(m_search[i]);
-    m_imports.reopen(statements::selectAll(m_imports.table()));
+    m_search->refresh(m_imports);
 }
 
 void ImportPage::remove()

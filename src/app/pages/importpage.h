@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QLineEdit;
 class QToolButton;
 
@@ -11,6 +13,7 @@ namespace kelvaro {
 class BookGrid;
 class BookQuery;
 class MessageService;
+class SearchFields;
 
 // The import book (Excel导入): recipients taken over from a workbook, with the search,
 // deletion and column toggles of the recipient page. Rows are not typed in here.
@@ -18,6 +21,7 @@ class ImportPage : public QWidget {
     Q_OBJECT
 public:
     ImportPage(BookQuery& imports, MessageService& messages, QWidget* tabSheet);
+    ~ImportPage() override;
 
     // The toolbar's Excel导入: all imported rows listed.
     void showPage();
@@ -38,7 +42,7 @@ private:
     BookQuery& m_imports;
     MessageService& m_messages;
     QLineEdit* m_path = nullptr;   // Edit22
-    QList<QLineEdit*> m_search;    // Edit23, Edit24, Edit30, Edit33
+    std::unique_ptr<SearchFields> m_search; // Edit23, Edit24, Edit30, Edit33
     BookGrid* m_grid = nullptr;
 };
 

@@ -2,10 +2,10 @@
 #include "bookgrid.h"
 #include "columnmenu.h"
 #include "pagewidgets.h"
+#include "searchfields.h"
 
 #include "app/messageservice.h"
 #include "books/bookquery.h"
-#include "books/booksearch.h"
 #include "books/booktexts.h"
 #include "books/statements.h"
 
@@ -33,20 +33,6 @@ const EditSpec kEdits[] = {
     {"运单号", "Edit19", 296, 97, 137},  {"备注", "Edit31", 506, 97, 335},
 };
 
-struct SearchSpec {
-    const char* column;
-    const char* objectName;
-    int left, top, width, fontPixels;
-};
-
-// The fixed search order: the last non-empty field decides.
-const SearchSpec kSearch[] = {
-    {"姓名", "Edit20", 88, 152, 137, 13},
-    {"手机", "Edit21", 296, 152, 137, 13},
-    {"收件单位", "Edit29", 506, 152, 335, 14},
-    {"运单号", "Edit32", 88, 179, 137, 14},
-};
-
 } // namespace
 
 RecipientPage::RecipientPage(BookQuery& recipients, MessageService& messages, QWidget* tabSheet)
@@ -61,12 +47,13 @@ RecipientPage::RecipientPage(BookQuery& recipients, MessageService& messages, QW
         m_edits << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
     }
     pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 128);
-    for (const SearchSpec& entry : kSearch) {
-        pagewidgets::labelBefore(this, QString::fromUtf8(entry.column), entry.left, entry.top);
-        m_search << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width,
-                                      entry.fontPixels);
-    }
-    QList<QLineEdit*> tabOrder = m_edits + m_search;
+    // The fixed search order: the last non-empty field decides.
+    m_search = std::make_unique<SearchFields>(this, std::initializer_list<SearchFields::Field>{
+                                                        {"姓名", "Edit20", 88, 152, 137, 13},
+                                                        {"手机", "Edit21", 296, 152, 137, 13},
+                                                        {"收件单位", "Edit29", 506, 152, 335, 14},
+                                                        {"运单号", "Edit32", 88, 179, 137, 14}});
+    QList<QLineEdit*> tabOrder = m_edits + m_search->edits();
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -118,6 +105,8 @@ RecipientPage::RecipientPage(BookQuery& recipients, MessageService& messages, QW
     connect(m_grid, &BookGrid::rowDoubleClicked, this, &RecipientPage::loadCurrentRow);
 }
 
+RecipientPage::~RecipientPage() = default;
+
 void RecipientPage::setEditState(bool adding)
 {
     m_addButton->setEnabled(adding);
@@ -133,8 +122,7 @@ void RecipientPage::clearEdits()
 void RecipientPage::clearEditsAndSearch()
 {
     clearEdits();
-    for (QLineEdit* e : m_search)
-        pagewidgets::empty(e);
+    m_search->emptyAll();
 }
 
 void RecipientPage::showPage()
@@ -142,8 +130,7 @@ void RecipientPage::showPage()
     // Edit31 (备注) and the 收件单位 / 运单号 search fields keep their text.
     for (int i = 0; i < 10; ++i)
         pagewidgets::empty(m_edits[i]);
-    pagewidgets::empty(m_search[0]);
-    pagewidgets::empty(m_search[1]);
+    m_search->emptyNameAndMobile();
     emit pageRequested();
     m_edits.first()->setFocus();
 }
@@ -192,18 +179,12 @@ void RecipientPage::remove()
 
 void RecipientPage::search()
 {
-    std::vector<std::pair<QString, QString>> fields;
-    for (int i = 0; i < m_search.size(); ++i)
-        fields.emplace_back(QString::fromUtf8(kSearch[i].column), m_search[i]->text());
-    searchBook(m_recipients, fields);
+    m_search->search(m_recipients);
 }
 
 void RecipientPage::refresh()
 {
-    // The 运单号 search field (Edit32) keeps its text.
-    for (int i = 0; i < 3; ++i)
-        pagewidgets::empty(m_search[i]);
-    m_recipients.reopen(statements::selectAll(m_recipients.table()));
+    m_search->refresh(m_recipients);
 }
 
 } // namespace kelvaro

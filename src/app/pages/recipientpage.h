@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -12,6 +14,7 @@ namespace kelvaro {
 class BookGrid;
 class BookQuery;
 class MessageService;
+class SearchFields;
 
 // The recipient book (收件信息): recipients typed in by hand, with the single-field search
 // and the column toggles. Its current row is the chosen recipient of single printing.
@@ -19,6 +22,7 @@ class RecipientPage : public QWidget {
     Q_OBJECT
 public:
     RecipientPage(BookQuery& recipients, MessageService& messages, QWidget* tabSheet);
+    ~RecipientPage() override;
 
     // 收件信息 and the sender page's 切换: the listing stays as it is.
     void showPage();
@@ -45,7 +49,7 @@ private:
     BookQuery& m_recipients;
     MessageService& m_messages;
     QList<QLineEdit*> m_edits;  // Edit10..Edit19, Edit31 in column order
-    QList<QLineEdit*> m_search; // Edit20, Edit21, Edit29, Edit32
+    std::unique_ptr<SearchFields> m_search; // Edit20, Edit21, Edit29, Edit32
     QToolButton* m_addButton = nullptr;
     QToolButton* m_changeButton = nullptr;
     BookGrid* m_grid = nullptr;
