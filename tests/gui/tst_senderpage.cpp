@@ -3,9 +3,25 @@
 
 #include "books/booksearch.h"
 
+#include <ctime>
+
 using namespace kelvaro;
 
 namespace {
+// Today as the C library formats the local date: four-digit year, two-digit month and day.
+StoredDate today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto format = [&local](const char* pattern) {
+        char text[8] = {};
+        std::strftime(text, sizeof text, pattern, &local);
+        return QString::fromLatin1(text);
+    };
+    return {format("%Y"), format("%m"), format("%d")};
+}
+
 const QString kYear = QStringLiteral("年");
 const QString kMonth = QStringLiteral("月");
 const QString kDay = QStringLiteral("日");
@@ -73,14 +89,14 @@ void TestSenderPage::layout()
     QCOMPARE(grid->toolTip(), QStringLiteral("双击修改记录！"));
     QCOMPARE(grid->model()->columnCount(), 9); // the date columns are not shown
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-    // Tab order runs Edit1 .. Edit9.
+    // Tab order runs Edit1 .. Edit9, then to the grid: the buttons take no focus.
     f.edit(QStringLiteral("Edit1"))->setFocus();
     QStringList order;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order, (QStringList{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"}));
+    QCOMPARE(order, (QStringList{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "DBGridEh1"}));
 }
 
 void TestSenderPage::startupDateStepRefreshesFirstRowOnly()
@@ -88,12 +104,12 @@ void TestSenderPage::startupDateStepRefreshesFirstRowOnly()
     f.start({{{"姓名", "老王"}, {"年", "2020"}, {"月", "01"}, {"日", "02"}},
              {{"姓名", "小李"}, {"年", "2021"}, {"月", "03"}, {"日", "04"}}},
             {});
-    const StoredDate today = todayStoredDate();
-    QCOMPARE(f.column("outr", kYear), (QStringList{today.year, "2021"}));
-    QCOMPARE(f.column("outr", kMonth), (QStringList{today.month, "03"}));
-    QCOMPARE(f.column("outr", kDay), (QStringList{today.day, "04"}));
+    const StoredDate now = today();
+    QCOMPARE(f.column("outr", kYear), (QStringList{now.year, "2021"}));
+    QCOMPARE(f.column("outr", kMonth), (QStringList{now.month, "03"}));
+    QCOMPARE(f.column("outr", kDay), (QStringList{now.day, "04"}));
     QCOMPARE(f.find<QToolButton>(QStringLiteral("SpeedButton8"))->text(), QStringLiteral("隐藏日期"));
-    QCOMPARE(f.edit(QStringLiteral("Edit25"))->text(), today.year);
+    QCOMPARE(f.edit(QStringLiteral("Edit25"))->text(), now.year);
     QCOMPARE(f.edit(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
 }
 
@@ -116,7 +132,11 @@ void TestSenderPage::cellClickChoosesSenderAndShowsItsDate()
     QCOMPARE(f.edit(QStringLiteral("Edit27"))->text(), QStringLiteral("04"));
     QCOMPARE(f.find<QToolButton>(QStringLiteral("SpeedButton8"))->text(), QStringLiteral("隐藏日期"));
     QCOMPARE(f.window->books().senders().currentRow(), 1);
-    // A plain click chooses; it selects nothing for deletion.
+    // A plain click chooses; it selects nothing for deletion, and drops an earlier selection.
+    QVERIFY(f.grid(QStringLiteral("DBGridEh1"))->selectedBookRows().empty());
+    f.clickRowNumber(QStringLiteral("DBGridEh1"), 0);
+    QCOMPARE(f.grid(QStringLiteral("DBGridEh1"))->selectedBookRows(), std::vector<int>{0});
+    f.clickRow(QStringLiteral("DBGridEh1"), 1);
     QVERIFY(f.grid(QStringLiteral("DBGridEh1"))->selectedBookRows().empty());
 
     f.clickRow(QStringLiteral("DBGridEh1"), 2);
@@ -131,12 +151,12 @@ void TestSenderPage::dateToggleWritesCurrentRow()
     startWithThree();
     f.clickRow(QStringLiteral("DBGridEh1"), 2);
     auto* toggle = f.find<QToolButton>(QStringLiteral("SpeedButton8"));
-    const StoredDate today = todayStoredDate();
+    const StoredDate now = today();
     toggle->click();
     QCOMPARE(toggle->text(), QStringLiteral("隐藏日期"));
-    QCOMPARE(f.edit(QStringLiteral("Edit27"))->text(), today.day);
-    QCOMPARE(f.db->rowMaps("outr")[2].value(kYear), today.year);
-    QCOMPARE(f.db->rowMaps("outr")[2].value(kDay), today.day);
+    QCOMPARE(f.edit(QStringLiteral("Edit27"))->text(), now.day);
+    QCOMPARE(f.db->rowMaps("outr")[2].value(kYear), now.year);
+    QCOMPARE(f.db->rowMaps("outr")[2].value(kDay), now.day);
     toggle->click();
     QCOMPARE(toggle->text(), QStringLiteral("显示日期"));
     QVERIFY(f.edit(QStringLiteral("Edit25"))->text().isEmpty());
@@ -153,7 +173,7 @@ void TestSenderPage::dateToggleOnEmptyBookWritesNothing()
     QCOMPARE(toggle->text(), QStringLiteral("显示日期"));
     toggle->click();
     QCOMPARE(toggle->text(), QStringLiteral("隐藏日期"));
-    QCOMPARE(f.edit(QStringLiteral("Edit25"))->text(), todayStoredDate().year);
+    QCOMPARE(f.edit(QStringLiteral("Edit25"))->text(), today().year);
     toggle->click();
     QCOMPARE(toggle->text(), QStringLiteral("显示日期"));
     QCOMPARE(f.db->count("outr"), 0);
@@ -267,9 +287,15 @@ void TestSenderPage::rightClickDoesNotChooseSender()
     const QPoint at = grid->visualRect(grid->model()->index(1, 0)).center();
     QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseClick(grid->viewport(), Qt::MiddleButton, {}, at);
     QCOMPARE(f.edit(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
+    // The sender that prints stays the chosen one, and the date goes into its row.
+    QCOMPARE(f.window->books().senders().currentRow(), 0);
+    f.find<QToolButton>(QStringLiteral("SpeedButton8"))->click();
+    QCOMPARE(f.column("outr", kYear), (QStringList{"", "2021", ""}));
     f.clickRow(QStringLiteral("DBGridEh1"), 1);
     QCOMPARE(f.edit(QStringLiteral("Edit28"))->text(), QStringLiteral("小李"));
+    QCOMPARE(f.window->books().senders().currentRow(), 1);
 }
 
 void TestSenderPage::deleteRows_data()
@@ -319,7 +345,7 @@ void TestSenderPage::senderButtonChoosesFirstRowAgain()
     f.click(QStringLiteral("SpeedButton1"));
     QCOMPARE(f.window->pageControl()->currentIndex(), 0);
     QCOMPARE(f.window->books().senders().currentRow(), 0);
-    QCOMPARE(f.edit(QStringLiteral("Edit25"))->text(), todayStoredDate().year); // the first row's date, refreshed at start-up
+    QCOMPARE(f.edit(QStringLiteral("Edit25"))->text(), today().year); // the first row's date, refreshed at start-up
     QCOMPARE(f.find<QToolButton>(QStringLiteral("SpeedButton8"))->text(), QStringLiteral("隐藏日期"));
     QVERIFY(f.edit(QStringLiteral("Edit1"))->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), f.edit(QStringLiteral("Edit1")));

@@ -110,9 +110,11 @@ QItemSelectionModel::SelectionFlags BookGrid::selectionCommand(const QModelIndex
     default:
         break;
     }
-    // A plain click or cursor key only moves the current row; Ctrl and Shift select.
+    // A plain click or cursor key only moves the current row; Ctrl and Shift select. A
+    // plain click also drops an earlier selection, so 删除 never takes rows the user has
+    // since clicked away from.
     if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
-        return QItemSelectionModel::NoUpdate;
+        return event->type() == QEvent::MouseButtonPress ? QItemSelectionModel::Clear : QItemSelectionModel::NoUpdate;
     return QTableView::selectionCommand(index, event);
 }
 
@@ -124,10 +126,15 @@ void BookGrid::resizeEvent(QResizeEvent* event)
 
 void BookGrid::mousePressEvent(QMouseEvent* event)
 {
+    // Choosing a row is a left click; any other button leaves the current row (and so the
+    // chosen sender) alone: the right button only opens the popup menu.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QTableView::mousePressEvent(event);
-    // Choosing a row is a left click; the right button only opens the popup menu.
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid())
+    if (index.isValid())
         emit cellClicked(index.row());
 }
 

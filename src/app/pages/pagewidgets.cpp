@@ -60,6 +60,8 @@ QToolButton* button(QWidget* page, const QString& objectName, const QString& cap
     b->setText(caption);
     b->setFont(songFont(14));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Buttons are pressed with the mouse; Tab runs through the edits and the grid only.
+    b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(left, top, width, height);
     return b;
 }
