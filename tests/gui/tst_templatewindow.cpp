@@ -97,6 +97,8 @@ private slots:
     void cancelledFontChangesNothing();
     void closingHidesAndKeepsState();
     void batchRereadsItsBookWhenActiveAgain();
+    void failedRereadIsReportedOnceAndPrintsTheSenderOnly();
+    void escapeDoesNotCloseTheWindow();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number = 15)
@@ -443,14 +445,52 @@ void TestTemplateWindow::batchRereadsItsBookWhenActiveAgain()
     // A row arrives in the file behind the window's back; it counts from the next activation.
     f.db->insert(QStringLiteral("inr"), {{{"姓名", "收件人三"}}});
     QCOMPARE(window->pageCount(), 2);
+    // Neither a message box nor the font dialog makes the window read its book again.
+    typeInto(window, QStringLiteral("Edit1"), QStringLiteral("abc"));
+    press(window, QStringLiteral("SpeedButton5"));
+    f.messages.nextFont(std::nullopt);
+    press(window, QStringLiteral("SpeedButton1"));
+    QApplication::setActiveWindow(window);
+    QCOMPARE(window->pageCount(), 2);
     const QString opened = test::whileModal([window] { window->preview(); }, [](QWidget*) {});
     QCOMPARE(opened, QStringLiteral("PreviewWindow"));
-    QApplication::setActiveWindow(window);
-    QTRY_COMPARE(window->pageCount(), 3);
+    QCOMPARE(window->pageCount(), 3);
+    QCOMPARE(window->batchQuery()->currentRow(), 0);
     const PageLayout third = window->pages().page(2);
     QVERIFY(std::any_of(third.fields.cbegin(), third.fields.cend(), [](const FieldLayout& field) {
         return field.side == Side::Recipient && field.value == QStringLiteral("收件人三");
     }));
+}
+
+void TestTemplateWindow::failedRereadIsReportedOnceAndPrintsTheSenderOnly()
+{
+    TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch);
+    QCOMPARE(window->pageCount(), 2);
+    f.db->exec(QStringLiteral("DROP TABLE inr"));
+    test::whileModal([window] { window->preview(); }, [](QWidget*) {});
+    QApplication::setActiveWindow(window);
+    QTest::qWait(50);
+    QCOMPARE(f.messages.shown().size(), 1);
+    QVERIFY(f.messages.shown()[0].text.contains(QStringLiteral("inr")));
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->batchQuery()->isOpen());
+    QCOMPARE(window->pageCount(), 1);
+    const PageLayout only = window->pages().page(0);
+    bool senderShown = false;
+    for (const FieldLayout& field : only.fields) {
+        QVERIFY2(field.side != Side::Recipient || field.value.isEmpty(), qPrintable(field.value));
+        senderShown = senderShown || field.value == QStringLiteral("寄件人甲");
+    }
+    QVERIFY(senderShown);
+}
+
+void TestTemplateWindow::escapeDoesNotCloseTheWindow()
+{
+    TemplatePrintWindow* window = open(TemplateWindow::ImportBatch, 9);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::keyClick(test::inWindow<QLineEdit>(window, QStringLiteral("Edit2")), Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->currentTemplate(), 9);
 }
 
 QTEST_MAIN(TestTemplateWindow)

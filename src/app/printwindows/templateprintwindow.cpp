@@ -17,9 +17,9 @@
 #include "templates/catalogue.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -115,7 +115,7 @@ void TemplatePrintWindow::buildToolbar()
         auto* l = new QLabel(text, group);
         l->setObjectName(QString::fromLatin1(name));
         l->adjustSize();
-        l->move(left, 28 - l->height() / 4);
+        l->move(left, 28);
     };
     const auto edit = [group](const char* name, int left) {
         auto* e = new QLineEdit(group);
@@ -202,29 +202,17 @@ void TemplatePrintWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     applyOuterHeight();
     centreOnScreen();
-    if (isBatch()) {
-        reloadBatch();
-        m_reloadedOnShow = true;
-    }
+    reloadBatch();
 }
 
-bool TemplatePrintWindow::event(QEvent* event)
+void TemplatePrintWindow::keyPressEvent(QKeyEvent* event)
 {
-    // A batch window re-reads its book whenever it becomes active: at each show (read
-    // above, once, whether or not the window system activates it) and when it is active
-    // again after the preview or a message.
-    if (isBatch()) {
-        if (event->type() == QEvent::WindowActivate) {
-            // Not while a job walks the book (its progress window takes and gives back
-            // the activation): the job's pages come from the rows as they were.
-            if (!m_reloadedOnShow && !m_printing)
-                reloadBatch();
-            m_reloadedOnShow = false;
-        } else if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) {
-            m_reloadedOnShow = false;
-        }
+    // The window is left through 关闭窗口 or the close box only, not by Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
     }
-    return QDialog::event(event);
+    QDialog::keyPressEvent(event);
 }
 
 void TemplatePrintWindow::reloadBatch()
@@ -318,9 +306,11 @@ void TemplatePrintWindow::printDirect()
     if (m_printing)
         return;
     m_printing = true;
-    printToDefaultPrinter(this, m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages());
+    const bool printed = printToDefaultPrinter(this, m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages());
     m_printing = false;
-    standOnLastRow();
+    // Nothing printed (no printer, refused, cancelled): nothing else changes either.
+    if (printed)
+        standOnLastRow();
 }
 
 void TemplatePrintWindow::standOnLastRow()
@@ -337,7 +327,11 @@ void TemplatePrintWindow::preview()
 {
     PreviewWindow preview(m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages(), this);
     preview.exec();
-    standOnLastRow();
+    // The preview walked the book; closing it makes this window active again, which
+    // re-reads the book. Done here rather than on the window system's activation: message
+    // boxes and the font dialog hand the activation back too, and must not re-read (a
+    // failing re-read would otherwise report itself without end).
+    reloadBatch();
 }
 
 } // namespace kelvaro

@@ -63,13 +63,14 @@ public:
     void shiftVertical();   // 确定 beside 上下移动
     void shiftHorizontal(); // 确定 beside 左右移动
 
-    // A batch window re-reads its book whenever it becomes active.
+    // A batch window re-reads its book whenever it becomes active: each time it is shown
+    // and when the preview, the only window of its own it hands over to, closes.
     void reloadBatch();
     BookQuery* batchQuery() const { return m_batchQuery.get(); }
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildToolbar();
@@ -86,7 +87,6 @@ private:
     PrintState m_state;
     FieldFont m_lastFont; // what the font dialog starts with
     int m_outerHeight = 0;
-    bool m_reloadedOnShow = false;
     bool m_printing = false;
     // The sum of every shift pressed, in 64 bits: int32 amounts can be added without end.
     qint64 m_shiftX = 0;
