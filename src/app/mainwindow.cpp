@@ -45,7 +45,13 @@ MainWindow::MainWindow(MainBooks& books, MessageService& messages, PlatformServi
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The hot key calls back into this window: it must not outlive it (a start-up that
+    // fails after the main window is built still shows its error box with F1 live).
+    if (m_hotKeyRegistered)
+        m_platform.releaseHelpHotKey();
+}
 
 QTabWidget* MainWindow::pageControl() const
 {

@@ -70,7 +70,7 @@ std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices
         messages.error(nullptr, e.message());
     } catch (const DatabaseError& e) {
         // Any other database error while the windows open (a batch window reads its book).
-        const QString message = startupError(databasePath, e.message()).message();
+        const QString message = startupError(databasePath, e).message();
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         messages.error(nullptr, message);
     }

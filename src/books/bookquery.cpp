@@ -21,7 +21,7 @@ QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
     if (!connection.isOpen())
         throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
     if (!query.prepare(sql))
-        throw DatabaseError(sqltext::engineMessage(query.lastError()));
+        throw sqltext::engineError(query.lastError());
     return query;
 }
 
@@ -147,7 +147,7 @@ void BookQuery::append(const QHash<QString, QString>& values)
     for (const QString& text : texts)
         query.addBindValue(text);
     if (!query.exec())
-        throw DatabaseError(sqltext::engineMessage(query.lastError()));
+        throw sqltext::engineError(query.lastError());
 
     const int row = rowCount();
     emit aboutToAppend(row);
@@ -181,7 +181,7 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
         query.addBindValue(text);
     query.addBindValue(m_rows.rowid(m_current));
     if (!query.exec())
-        throw DatabaseError(sqltext::engineMessage(query.lastError()));
+        throw sqltext::engineError(query.lastError());
     // Another program may have deleted the row since it was read: nothing was written.
     if (query.numRowsAffected() != 1)
         throw DatabaseError(QStringLiteral("要修改的记录已不在数据库中（可能已被其他程序删除），请刷新后再试。"));
@@ -205,19 +205,19 @@ void BookQuery::deleteRows(std::vector<int> rows)
     QSqlQuery query = prepared(m_connection, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(tableName(m_table))));
     QSqlDatabase db = m_connection.database();
     if (!db.transaction())
-        throw DatabaseError(sqltext::engineMessage(db.lastError()));
+        throw sqltext::engineError(db.lastError());
     for (int row : rows) {
         query.addBindValue(m_rows.rowid(row));
         if (!query.exec()) {
-            const QString reason = sqltext::engineMessage(query.lastError());
+            const DatabaseError error = sqltext::engineError(query.lastError());
             db.rollback();
-            throw DatabaseError(reason);
+            throw error;
         }
     }
     if (!db.commit()) {
-        const QString reason = sqltext::engineMessage(db.lastError());
+        const DatabaseError error = sqltext::engineError(db.lastError());
         db.rollback();
-        throw DatabaseError(reason);
+        throw error;
     }
 
     emit aboutToReset();

@@ -12,6 +12,12 @@ QString unreadableDatabase(const QString& file, const QString& folder, const QSt
     return QStringLiteral("数据库文件“%1”无法打开，它不是可用的数据库文件。\n文件夹：%2\n原因：%3").arg(file, folder, reason);
 }
 
+QString busyDatabase(const QString& file, const QString& folder, const QString& reason)
+{
+    return QStringLiteral("数据库文件“%1”正被其他程序占用，现在无法打开。\n文件夹：%2\n请关闭正在使用它的程序，然后重新启动本程序。\n原因：%3")
+        .arg(file, folder, reason);
+}
+
 QString missingTable(const QString& file, const QString& folder, const QString& table)
 {
     return QStringLiteral("数据库文件“%1”缺少数据表“%3”。\n文件夹：%2").arg(file, folder, table);

@@ -7,6 +7,7 @@ namespace kelvaro::booktexts {
 
 QString missingDatabase(const QString& file, const QString& folder);
 QString unreadableDatabase(const QString& file, const QString& folder, const QString& reason);
+QString busyDatabase(const QString& file, const QString& folder, const QString& reason);
 QString missingTable(const QString& file, const QString& folder, const QString& table);
 QString missingColumn(const QString& file, const QString& folder, const QString& table, const QString& column);
 

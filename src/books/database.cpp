@@ -10,10 +10,13 @@
 
 namespace kelvaro {
 
-StartupError startupError(const QString& filePath, const QString& reason)
+StartupError startupError(const QString& filePath, const DatabaseError& error)
 {
     const QFileInfo file(filePath);
-    return StartupError(booktexts::unreadableDatabase(file.fileName(), QDir::toNativeSeparators(file.absolutePath()), reason));
+    const QString name = file.fileName();
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    return StartupError(error.fileBusy() ? booktexts::busyDatabase(name, folder, error.message())
+                                         : booktexts::unreadableDatabase(name, folder, error.message()));
 }
 
 DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName)
@@ -68,22 +71,22 @@ void DatabaseConnection::openAndCheck()
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        throw StartupError(booktexts::unreadableDatabase(fileName, folder, sqltext::engineMessage(db.lastError())));
+        throw startupError(m_filePath, sqltext::engineError(db.lastError()));
 
     QSqlQuery pragma(db);
     // DELETE journal keeps the whole database in the one file, so a copy is a backup.
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
-        const QString reason = sqltext::engineMessage(pragma.lastError());
+        const DatabaseError error = sqltext::engineError(pragma.lastError());
         db.close();
-        throw StartupError(booktexts::unreadableDatabase(fileName, folder, reason));
+        throw startupError(m_filePath, error);
     }
 
     for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
         QSqlQuery info(db);
         if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(tableName(table)))) {
-            const QString reason = sqltext::engineMessage(info.lastError());
+            const DatabaseError error = sqltext::engineError(info.lastError());
             db.close();
-            throw StartupError(booktexts::unreadableDatabase(fileName, folder, reason));
+            throw startupError(m_filePath, error);
         }
         QStringList present;
         while (info.next())

@@ -18,8 +18,9 @@ public:
     using DatabaseError::DatabaseError;
 };
 
-// A database error met while the program starts, told with the file and its folder.
-StartupError startupError(const QString& filePath, const QString& reason);
+// A database error met while the program starts, told with the file and its folder: a
+// file that another program holds locked is told apart from one that is not a database.
+StartupError startupError(const QString& filePath, const DatabaseError& error);
 
 // One named connection to data.mdb. Several may be open at once (the main window's and
 // each batch window's); they share the file through SQLite's locking with a busy timeout.

@@ -10,12 +10,17 @@ namespace kelvaro {
 // raised and the program shows message() in its standard error box.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DatabaseError(const QString& message, int engineCode = 0)
+        : std::runtime_error(message.toStdString()), m_message(message), m_engineCode(engineCode) {}
     const QString& message() const { return m_message; }
+    // The file is in use by another connection or program (SQLITE_BUSY, SQLITE_LOCKED),
+    // not broken: worth telling the user apart.
+    bool fileBusy() const { return isBusyCode(m_engineCode); }
+    static bool isBusyCode(int engineCode) { return (engineCode & 0xff) == 5 || (engineCode & 0xff) == 6; }
 
 private:
     QString m_message;
+    int m_engineCode = 0;
 };
 
 } // namespace kelvaro

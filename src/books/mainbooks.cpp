@@ -14,7 +14,7 @@ MainBooks::MainBooks(const QString& databasePath, const QString& connectionName)
     } catch (const StartupError&) {
         throw;
     } catch (const DatabaseError& e) {
-        throw startupError(databasePath, e.message());
+        throw startupError(databasePath, e);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "databaseerror.h"
+
 #include <QSqlError>
 #include <QString>
 
@@ -18,6 +20,12 @@ inline QString engineMessage(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.trimmed();
+}
+
+// The error to throw for a failed statement: its text and the engine's code.
+inline DatabaseError engineError(const QSqlError& error)
+{
+    return DatabaseError(engineMessage(error), error.nativeErrorCode().toInt());
 }
 
 } // namespace kelvaro::sqltext

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ class TestDatabase : public QObject {
 private slots:
     void startupFailures_data();
     void startupFailures();
+    void fileLockedByAnotherProgram();
     void goodFileOpensAllThreeBooks();
     void journalModeIsDelete();
 };
@@ -99,6 +101,32 @@ void TestDatabase::startupFailures()
         QVERIFY(!QFile::exists(path));
     else
         QCOMPARE(contents(path), before);
+}
+
+void TestDatabase::fileLockedByAnotherProgram()
+{
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "收件人"}}});
+    // The sqlite3 shell holds an exclusive lock until its input ends.
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {db.path()});
+    QVERIFY(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    while (!holder.readAllStandardOutput().contains("held"))
+        QVERIFY(holder.waitForReadyRead(10000));
+    try {
+        MainBooks books(db.path());
+        QFAIL("start-up opened a file another program holds locked");
+    } catch (const StartupError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("正被其他程序占用")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("不是可用的数据库文件")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(db.folder())), qPrintable(e.message()));
+    }
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    // Once the other program lets go, the same file opens with its rows.
+    MainBooks books(db.path());
+    QCOMPARE(books.recipients().rowCount(), 1);
 }
 
 void TestDatabase::goodFileOpensAllThreeBooks()

@@ -15,6 +15,8 @@ public:
     bool hotKeyAvailable = true;
     bool hotKeyHeld = false;
     std::function<void()> onF1;
+    std::function<void()> whileRegistering; // runs as the program takes F1
+
 
     void writeDesktopShortcut(const QString& executablePath) override { shortcuts << executablePath; }
     bool registerHelpHotKey(QWidget*, std::function<void()> onPressed) override
@@ -23,6 +25,8 @@ public:
             return false;
         hotKeyHeld = true;
         onF1 = std::move(onPressed);
+        if (whileRegistering)
+            whileRegistering();
         return true;
     }
     void releaseHelpHotKey() override

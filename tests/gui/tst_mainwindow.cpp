@@ -41,6 +41,7 @@ private slots:
     void minimiseImageMinimises();
     void startWithoutHotKey();
     void startupFailureIsReported();
+    void lateStartupFailureGivesBackTheHotKey();
     void desktopShortcutIsWritten();
 
 private:
@@ -321,6 +322,20 @@ void TestMainWindow::startupFailureIsReported()
     QVERIFY(messages.shown()[0].text.contains(QDir::toNativeSeparators(empty.path())));
     QVERIFY(!QFile::exists(missing));
     QVERIFY(platform.shortcuts.isEmpty());
+}
+
+void TestMainWindow::lateStartupFailureGivesBackTheHotKey()
+{
+    // The book goes missing after the main window has taken F1, before a batch window reads it.
+    test::ScriptedMessageService messages;
+    test::FakePlatform platform;
+    platform.whileRegistering = [this] { m_db->exec(QStringLiteral("DROP TABLE excel")); };
+    QVERIFY(!startProgram(messages, platform, m_db->path()));
+    QCOMPARE(messages.shown().size(), 1);
+    QVERIFY(messages.shown()[0].text.contains(QStringLiteral("excel")));
+    QVERIFY(!platform.hotKeyHeld);
+    platform.pressF1(); // nothing left to call
+    QVERIFY(platform.helpOpened.isEmpty());
 }
 
 void TestMainWindow::desktopShortcutIsWritten()

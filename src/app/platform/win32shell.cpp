@@ -77,7 +77,12 @@ bool registerHelpHotKey(void* windowHandle)
         g_hotKeyAtom = GlobalAddAtomW(L"hotkey");
     if (!g_hotKeyAtom)
         return false;
-    return RegisterHotKey(static_cast<HWND>(windowHandle), g_hotKeyAtom, 0, VK_F1) != FALSE;
+    if (RegisterHotKey(static_cast<HWND>(windowHandle), g_hotKeyAtom, 0, VK_F1))
+        return true;
+    // Another program holds F1: the atom is system-wide, so give it back at once.
+    GlobalDeleteAtom(g_hotKeyAtom);
+    g_hotKeyAtom = 0;
+    return false;
 }
 
 void releaseHelpHotKey(void* windowHandle)
