@@ -2,6 +2,7 @@
 #include "appinfo.h"
 #include "artwork.h"
 #include "clickablelabel.h"
+#include "pagecontrol.h"
 #include "pages/pagewidgets.h"
 
 #include <QFrame>
@@ -87,7 +88,7 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
     frame.border->setLineWidth(1);
     frame.border->setGeometry(0, 0, window->width(), window->height());
 
-    frame.pageControl = new QTabWidget(window);
+    frame.pageControl = new PageControl(window);
     frame.pageControl->setObjectName(QStringLiteral("PageControl1"));
     frame.pageControl->setStyleSheet(QStringLiteral(
         "QTabWidget::pane { border: 1px solid #a0a0a0; top: -1px; }"

@@ -177,6 +177,12 @@ void TestMainWindow::recipientPageInFrontAndTabsCovered()
     const QRect tabs = QRect(pages->tabBar()->mapTo(m_window, QPoint(0, 0)), pages->tabBar()->size()) & m_window->rect();
     QVERIFY2(toolbar->geometry().contains(tabs), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(tabs.x()).arg(tabs.y()).arg(tabs.width()).arg(tabs.height())));
     QVERIFY(m_window->children().indexOf(toolbar) > m_window->children().indexOf(pages)); // stacked above
+    // Nor does the keyboard change pages.
+    QWidget* edit = m_window->findChild<QWidget*>(QStringLiteral("Edit10"));
+    edit->setFocus();
+    for (auto key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_PageUp, Qt::Key_PageDown})
+        QTest::keyClick(edit, key, Qt::ControlModifier);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
 }
 
 void TestMainWindow::popupsOpenBelowTheirButton()

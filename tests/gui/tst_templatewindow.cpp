@@ -98,7 +98,7 @@ private slots:
     void closingHidesAndKeepsState();
     void batchRereadsItsBookWhenActiveAgain();
     void failedRereadIsReportedOnceAndPrintsTheSenderOnly();
-    void escapeDoesNotCloseTheWindow();
+    void keysNeitherCloseNorSwitchTemplate();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number = 15)
@@ -484,11 +484,14 @@ void TestTemplateWindow::failedRereadIsReportedOnceAndPrintsTheSenderOnly()
     QVERIFY(senderShown);
 }
 
-void TestTemplateWindow::escapeDoesNotCloseTheWindow()
+void TestTemplateWindow::keysNeitherCloseNorSwitchTemplate()
 {
     TemplatePrintWindow* window = open(TemplateWindow::ImportBatch, 9);
     QTest::keyClick(window, Qt::Key_Escape);
-    QTest::keyClick(test::inWindow<QLineEdit>(window, QStringLiteral("Edit2")), Qt::Key_Escape);
+    QLineEdit* edit = test::inWindow<QLineEdit>(window, QStringLiteral("Edit2"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    for (auto key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_PageUp, Qt::Key_PageDown})
+        QTest::keyClick(edit, key, Qt::ControlModifier);
     QVERIFY(window->isVisible());
     QCOMPARE(window->currentTemplate(), 9);
 }

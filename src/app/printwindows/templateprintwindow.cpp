@@ -5,6 +5,7 @@
 
 #include "app/artwork.h"
 #include "app/messageservice.h"
+#include "app/pagecontrol.h"
 #include "app/pages/pagewidgets.h"
 #include "books/bookquery.h"
 #include "books/database.h"
@@ -59,7 +60,7 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     m_lastFont = {windowFont, QColor(Qt::black)};
     setFixedSize(kind == TemplateWindow::ImportSingle ? 878 : 877, 612);
 
-    m_pages = new QTabWidget(this);
+    m_pages = new PageControl(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->setGeometry(0, 55, 877, 600);
     m_pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
