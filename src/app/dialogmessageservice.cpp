@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -32,12 +33,21 @@ QMessageBox::Icon boxIcon(MessageService::Icon icon)
 class FontColorDialog : public QDialog {
 public:
     FontColorDialog(QWidget* parent, const MessageService::FontChoice& initial)
-        : QDialog(parent), m_color(initial.color.isValid() ? initial.color : QColor(Qt::black))
+        : QDialog(parent), m_color(initial.color.isValid() ? initial.color : QColor(Qt::black)),
+          m_initialFamily(initial.font.family())
     {
         setWindowTitle(QStringLiteral("字体"));
-        m_fonts = new QFontDialog(initial.font, this);
+        // The font list holds installed faces only: start on the face a mapped Windows name
+        // ("MS Sans Serif") stands for, or the list would open on some other face.
+        QFont start = initial.font;
+        m_resolvedFamily = QFontInfo(initial.font).family();
+        start.setFamily(m_resolvedFamily);
+        m_fonts = new QFontDialog(start, this);
         m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         m_fonts->setWindowFlags(Qt::Widget);
+        // Esc or Enter inside the embedded font panel ends this dialog, not just the panel.
+        connect(m_fonts, &QDialog::rejected, this, &QDialog::reject);
+        connect(m_fonts, &QDialog::accepted, this, &QDialog::accept);
         m_colorButton = new QPushButton(this);
         m_colorButton->setObjectName(QStringLiteral("fontColorButton"));
         connect(m_colorButton, &QPushButton::clicked, this, [this] {
@@ -63,7 +73,13 @@ public:
         layout->addWidget(buttons);
     }
 
-    MessageService::FontChoice choice() const { return {m_fonts->currentFont(), m_color}; }
+    MessageService::FontChoice choice() const
+    {
+        QFont font = m_fonts->currentFont();
+        if (font.family() == m_resolvedFamily)
+            font.setFamily(m_initialFamily); // the face the user kept keeps its own name
+        return {font, m_color};
+    }
 
 private:
     void showColor()
@@ -77,6 +93,8 @@ private:
     QFontDialog* m_fonts = nullptr;
     QPushButton* m_colorButton = nullptr;
     QColor m_color;
+    QString m_initialFamily;
+    QString m_resolvedFamily;
 };
 
 } // namespace

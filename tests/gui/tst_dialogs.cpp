@@ -1,0 +1,127 @@
+// The real dialogs behind the message service, driven as a user would: the keys that end
+// them and what they hand back.
+#include "app/dialogmessageservice.h"
+#include "printing/fontmap.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace kelvaro;
+
+namespace {
+
+// Runs `act` on the modal dialog once it is up; fails the test if none came up.
+void whenModalShows(std::function<void(QWidget*)> act, bool* seen)
+{
+    QTimer::singleShot(0, [act, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        *seen = modal != nullptr;
+        if (modal)
+            act(modal);
+    });
+}
+
+// A guard: if a dialog is still open long after the key, close it so the test fails instead of hanging.
+void closeLeftovers()
+{
+    QTimer::singleShot(3000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fonts::installSubstitutions(); }
+    void escapeAnswersTheMessageBox_data();
+    void escapeAnswersTheMessageBox();
+    void escapeInTheFontListCancelsTheFontDialog();
+    void fontDialogStartsOnTheFaceItPrintsWith();
+};
+
+void TestDialogs::escapeAnswersTheMessageBox_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("OK only") << int(MessageService::Buttons::Ok) << int(MessageService::Answer::Ok);
+    QTest::newRow("OK / Cancel") << int(MessageService::Buttons::OkCancel) << int(MessageService::Answer::Cancel);
+}
+
+void TestDialogs::escapeAnswersTheMessageBox()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, answer);
+    DialogMessageService service;
+    bool seen = false;
+    whenModalShows([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }, &seen);
+    closeLeftovers();
+    const auto got = service.message(nullptr, QStringLiteral("Kelvaro"), QStringLiteral("确定删除吗？"),
+                                     MessageService::Icon::Information, MessageService::Buttons(buttons));
+    QVERIFY(seen);
+    QCOMPARE(int(got), answer);
+}
+
+void TestDialogs::escapeInTheFontListCancelsTheFontDialog()
+{
+    DialogMessageService service;
+    bool seen = false;
+    bool panelWasShown = false;
+    whenModalShows(
+        [&panelWasShown](QWidget* dialog) {
+            auto* panel = dialog->findChild<QFontDialog*>();
+            panelWasShown = panel && panel->isVisible();
+            // The key goes where the user's focus is: inside the font panel.
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : panel, Qt::Key_Escape);
+        },
+        &seen);
+    closeLeftovers();
+    QElapsedTimer timer;
+    timer.start();
+    const auto chosen = service.chooseFont(nullptr, {QFont(fonts::msSansSerif(), 8), QColor(Qt::black)});
+    QVERIFY(seen);
+    QVERIFY(panelWasShown);
+    QVERIFY2(timer.elapsed() < 2500, "Esc hid the font panel but left the dialog open");
+    QVERIFY(!chosen.has_value());
+}
+
+void TestDialogs::fontDialogStartsOnTheFaceItPrintsWith()
+{
+    const QFont initial(fonts::msSansSerif(), 8);
+    const QString printedFace = QFontInfo(initial).family();
+    QVERIFY(printedFace != fonts::msSansSerif()); // mapped to an installed face
+
+    DialogMessageService service;
+    bool seen = false;
+    QString shownFamily;
+    whenModalShows(
+        [&shownFamily](QWidget* dialog) {
+            shownFamily = dialog->findChild<QFontDialog*>()->currentFont().family();
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("确定"))
+                    button->click();
+        },
+        &seen);
+    closeLeftovers();
+    const auto chosen = service.chooseFont(nullptr, {initial, QColor(Qt::red)});
+    QVERIFY(seen);
+    QCOMPARE(shownFamily, printedFace);
+    QVERIFY(chosen.has_value());
+    // Kept as it was: same name, size and colour.
+    QCOMPARE(chosen->font.family(), fonts::msSansSerif());
+    QCOMPARE(chosen->font.pointSize(), 8);
+    QCOMPARE(chosen->color, QColor(Qt::red));
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
