@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kelvaro with warnings as errors (installing what it needs) and runs every test.
-# Printing tests need CUPS with the cups-pdf queue as the default printer: started here if
-# it is not running, and stopped again afterwards.
+# Printing tests need CUPS with the cups-pdf queue "PDF" (their default printer through
+# LPDEST): started and added here when missing, and stopped and removed again afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-test"
