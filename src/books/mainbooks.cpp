@@ -8,6 +8,10 @@ MainBooks::MainBooks(const QString& databasePath, const QString& connectionName)
       m_recipients(std::make_unique<BookQuery>(*m_connection, BookTable::Recipients)),
       m_imports(std::make_unique<BookQuery>(*m_connection, BookTable::Imports))
 {
+    // The names the rest of the program and its tests know the three books by.
+    m_senders->setObjectName(QStringLiteral("ADOQuery1"));
+    m_recipients->setObjectName(QStringLiteral("ADOQuery2"));
+    m_imports->setObjectName(QStringLiteral("ADOQuery3"));
     try {
         for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports})
             query(table).reopen(statements::selectAll(table));

@@ -9,12 +9,14 @@
 #include "app/platform/linuxplatform.h"
 #include "app/startup.h"
 #include "books/database.h"
+#include "books/mainbooks.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -82,6 +84,16 @@ void TestMainWindow::windowsCreatedInOrder()
     QCOMPARE(m_platform.shortcuts.size(), 1);
     QVERIFY(m_window->helpHotKeyRegistered());
     QCOMPARE(m_window->findChild<QLineEdit*>(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
+    // The three books and the data links of their grids, by name.
+    MainBooks& books = m_window->books();
+    const QList<BookQuery*> queries{&books.senders(), &books.recipients(), &books.imports()};
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        QCOMPARE(queries[i]->objectName(), QStringLiteral("ADOQuery") + n);
+        auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGridEh") + n);
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->objectName(), QStringLiteral("DataSource") + n);
+    }
 }
 
 void TestMainWindow::frameGeometry_data()
