@@ -182,8 +182,8 @@ void TemplatePrintWindow::applyOuterHeight()
     if (m_outerHeight <= 0)
         return;
     // The outer height includes the title bar and borders, known once the window has a frame.
-    const int frameExtra = frameGeometry().height() - geometry().height();
-    setFixedSize(width(), m_outerHeight - std::max(0, frameExtra));
+    m_appliedFrameHeight = std::max(0, frameGeometry().height() - geometry().height());
+    setFixedSize(width(), m_outerHeight - m_appliedFrameHeight);
 }
 
 void TemplatePrintWindow::centreOnScreen()
@@ -204,6 +204,18 @@ void TemplatePrintWindow::showEvent(QShowEvent* event)
     applyOuterHeight();
     centreOnScreen();
     reloadBatch();
+}
+
+void TemplatePrintWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // On the first showing the window manager frames the window only after it is mapped:
+    // once its title bar is known, fit the height and centre again. A move by the user
+    // leaves the frame as it was and the window where the user put it.
+    if (isVisible() && frameGeometry().height() - geometry().height() != m_appliedFrameHeight) {
+        applyOuterHeight();
+        centreOnScreen();
+    }
 }
 
 void TemplatePrintWindow::keyPressEvent(QKeyEvent* event)
