@@ -144,7 +144,16 @@ void TestPrinting::singlePrintIsOnePageOfTheCurrentRows()
 {
     f.clickRow(QStringLiteral("DBGridEh2"), 1); // 李四
     TemplatePrintWindow* window = open(TemplateWindow::RecipientSingle, 15, QStringLiteral("single"));
+    // Even one waybill shows the progress window while it prints.
+    QString progressText;
+    QTimer::singleShot(0, window, [window, &progressText] {
+        auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"));
+        if (progress && progress->isVisible())
+            progressText = progress->labelText();
+    });
     const QStringList pdfs = print(window);
+    QCOMPARE(progressText, QStringLiteral("正在打印第 1/1 页……"));
+    QVERIFY(!window->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))); // gone afterwards
     QCOMPARE(pdfs.size(), 1);
     QVERIFY(f.messages.shown().isEmpty());
     expectPaper(pdfs[0], 1, QSizeF(230, 127));

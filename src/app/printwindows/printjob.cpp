@@ -87,7 +87,12 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
     progress.setObjectName(QStringLiteral("PrintProgress"));
     progress.setWindowTitle(printtexts::printTitle());
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    // Shown at once, even for one waybill, and kept up until the job has gone to the
+    // printer: the last page is spooled after it is drawn.
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
     PrintHooks hooks;
     hooks.pageDone = [&](int done) {
         progress.setValue(done);
