@@ -36,6 +36,7 @@ public:
         : QDialog(parent), m_color(initial.color.isValid() ? initial.color : QColor(Qt::black)),
           m_initialFamily(initial.font.family())
     {
+        setObjectName(QStringLiteral("FontDialog1"));
         setWindowTitle(QStringLiteral("字体"));
         // The font list holds installed faces only: start on the face a mapped Windows name
         // ("MS Sans Serif") stands for, or the list would open on some other face.
@@ -136,6 +137,11 @@ bool DialogMessageService::setupPrinter(QWidget* parent, QPrinter& printer)
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // A printer set-up: the choice is kept for 打 印, nothing prints from here.
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    for (auto* buttons : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
     return dialog.exec() == QDialog::Accepted;
 }
 

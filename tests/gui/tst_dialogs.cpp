@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,7 @@ private slots:
     void escapeAnswersTheMessageBox();
     void escapeInTheFontListCancelsTheFontDialog();
     void fontDialogStartsOnTheFaceItPrintsWith();
+    void printerSetupPrintsNothing();
 };
 
 void TestDialogs::escapeAnswersTheMessageBox_data()
@@ -121,6 +123,32 @@ void TestDialogs::fontDialogStartsOnTheFaceItPrintsWith()
     QCOMPARE(chosen->font.family(), fonts::msSansSerif());
     QCOMPARE(chosen->font.pointSize(), 8);
     QCOMPARE(chosen->color, QColor(Qt::red));
+}
+
+void TestDialogs::printerSetupPrintsNothing()
+{
+    DialogMessageService service;
+    QPrinter printer;
+    bool seen = false;
+    QString title;
+    QStringList buttonTexts;
+    whenModalShows(
+        [&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    buttonTexts << button->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        },
+        &seen);
+    closeLeftovers();
+    QVERIFY(!service.setupPrinter(nullptr, printer));
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("打印设置"));
+    // Its accept button does not promise a print.
+    QVERIFY2(buttonTexts.contains(QStringLiteral("确定")), qPrintable(buttonTexts.join(u'|')));
+    for (const QString& text : buttonTexts)
+        QVERIFY2(!text.contains(QStringLiteral("打印")) && !text.contains(QStringLiteral("Print")), qPrintable(text));
 }
 
 QTEST_MAIN(TestDialogs)

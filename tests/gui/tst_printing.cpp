@@ -194,6 +194,7 @@ void TestPrinting::batchPrintsEveryRowInOrderInOneJob()
     QCOMPARE(window->pageCount(), 3);
     const QStringList pdfs = print(window);
     QCOMPARE(pdfs.size(), 1);
+    QCOMPARE(window->batchQuery()->currentRow(), 2); // the run ends on the last row
     // TPdForm's template 9 is 150.55 mm long.
     expectPaper(pdfs[0], 3, QSizeF(229.92, 150.55));
     const PageSource pages = window->pages();

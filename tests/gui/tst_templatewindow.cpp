@@ -244,6 +244,14 @@ void TestTemplateWindow::positionAmounts_data()
     QTest::newRow("blanks only") << "   " << 1 << false << 0;
     QTest::newRow("hexadecimal after $") << "$1F" << 1 << true << 31;
     QTest::newRow("hexadecimal after 0x") << "0x10" << 1 << true << 16;
+    QTest::newRow("hexadecimal after x") << "x1f" << 1 << true << 31;
+    QTest::newRow("hexadecimal after X") << "X10" << 1 << true << 16;
+    QTest::newRow("hexadecimal after 0X") << "0XA" << 1 << true << 10;
+    QTest::newRow("sign before hexadecimal") << "-$10" << 1 << true << -16;
+    QTest::newRow("hexadecimal past the range") << "$80000000" << 1 << false << 0;
+    QTest::newRow("prefix without digits") << "0x" << 1 << false << 0;
+    QTest::newRow("leading tab is not a blank") << "\t5" << 1 << false << 0;
+    QTest::newRow("one below the 32-bit range") << "-2147483649" << 1 << false << 0;
     QTest::newRow("negative, pressed twice") << "-4" << 2 << true << -8;
     QTest::newRow("zero") << "0" << 1 << true << 0;
     QTest::newRow("empty: nothing at all") << "" << 1 << true << 0;
@@ -452,8 +460,12 @@ void TestTemplateWindow::batchRereadsItsBookWhenActiveAgain()
     press(window, QStringLiteral("SpeedButton1"));
     QApplication::setActiveWindow(window);
     QCOMPARE(window->pageCount(), 2);
-    const QString opened = test::whileModal([window] { window->preview(); }, [](QWidget*) {});
+    // While the preview is up the window stands on the last row it read; closing it reads again.
+    int rowDuringPreview = -1;
+    const QString opened = test::whileModal([window] { window->preview(); },
+                                            [window, &rowDuringPreview](QWidget*) { rowDuringPreview = window->batchQuery()->currentRow(); });
     QCOMPARE(opened, QStringLiteral("PreviewWindow"));
+    QCOMPARE(rowDuringPreview, 1);
     QCOMPARE(window->pageCount(), 3);
     QCOMPARE(window->batchQuery()->currentRow(), 0);
     const PageLayout third = window->pages().page(2);

@@ -339,6 +339,8 @@ void TemplatePrintWindow::standOnLastRow()
 void TemplatePrintWindow::preview()
 {
     PreviewWindow preview(m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages(), this);
+    // Like a print, the preview's run ends on the book's last row.
+    standOnLastRow();
     preview.exec();
     // The preview walked the book; closing it makes this window active again, which
     // re-reads the book. Done here rather than on the window system's activation: message
