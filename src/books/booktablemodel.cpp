@@ -20,6 +20,17 @@ BookTableModel::BookTableModel(BookQuery& query, QList<Column> columns, QObject*
     connect(&query, &BookQuery::rowChanged, this, [this](int row) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // The current row is drawn marked: repaint the row the cursor left and the one it reached.
+    connect(&query, &BookQuery::currentRowChanged, this, [this](int row) {
+        const int left = m_markedRow;
+        m_markedRow = row;
+        for (int r : {left, row}) {
+            if (r < 0 || r >= rowCount())
+                continue;
+            emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::BackgroundRole});
+            emit headerDataChanged(Qt::Vertical, r, r);
+        }
+    });
 }
 
 void BookTableModel::refreshColumnIndexes()
@@ -47,7 +58,11 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return m_query.value(index.row(), m_queryIndexes.value(index.column(), -1));
     case Qt::BackgroundRole:
-        // Rows counted from 1: odd rows white, even rows light grey.
+        // The current row (the chosen sender or recipient) stands out, lighter than the
+        // rows selected for deletion; the others are shaded: odd rows (counted from 1)
+        // white, even rows light grey.
+        if (index.row() == m_query.currentRow())
+            return currentRowColor();
         return index.row() % 2 == 0 ? QColor(Qt::white) : QColor(238, 238, 238);
     default:
         return {};
@@ -57,9 +72,21 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const
 QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical) {
-        if (role == Qt::DisplayRole)
-            return section + 1;
-        return {};
+        const bool current = section == m_query.currentRow();
+        switch (role) {
+        case Qt::DisplayRole:
+            // The row indicator points at the current row.
+            return current ? QStringLiteral("\u25B6 %1").arg(section + 1) : QString::number(section + 1);
+        case Qt::FontRole:
+            if (current) {
+                QFont font;
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        default:
+            return {};
+        }
     }
     if (section < 0 || section >= m_columns.size())
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,7 @@ namespace kelvaro {
 class BookQuery;
 
 // A book query as a table for a grid: the chosen columns with their titles, rows in
-// listing order, alternate rows shaded. Reads the query's snapshot; holds no data itself.
+// listing order, alternate rows shaded, the current row marked. Reads the query's snapshot; holds no data itself.
 class BookTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,12 +31,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    static QColor currentRowColor() { return QColor(200, 224, 255); }
+
 private:
     void refreshColumnIndexes();
 
     BookQuery& m_query;
     QList<Column> m_columns;
     QList<int> m_queryIndexes;
+    int m_markedRow = -1;
 };
 
 } // namespace kelvaro

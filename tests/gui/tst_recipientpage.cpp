@@ -28,6 +28,9 @@ private slots:
     void columnTogglesHideOnScreenOnly();
     void switchButtonsChangePages();
     void databaseErrorEndsTheActionOnly();
+    void currentRowIsMarkedOnScreen();
+    void doubleClickAnywhereLoadsTheCurrentRow_data();
+    void doubleClickAnywhereLoadsTheCurrentRow();
 
 private:
     test::ProgramFixture f;
@@ -224,7 +227,7 @@ void TestRecipientPage::columnTogglesHideOnScreenOnly()
     for (const auto& [hideName, showName, column] : pairs) {
         QAction* hide = f.find<QAction>(QString::fromLatin1(hideName));
         QAction* show = f.find<QAction>(QString::fromLatin1(showName));
-        QVERIFY(!hide->isChecked() && show->isChecked());
+        QVERIFY(!hide->isCheckable() && show->isChecked()); // no check box at all on the entry without a mark
         hide->trigger();
         QVERIFY(grid->isColumnHidden(column));
         QVERIFY(!hide->isVisible() && show->isVisible());
@@ -271,6 +274,61 @@ void TestRecipientPage::databaseErrorEndsTheActionOnly()
     QCOMPARE(f.listed(kGrid, 0), (QStringList{"张三", "李四", "张五"}));
     f.click(QStringLiteral("SpeedButton15"));
     QCOMPARE(f.column("inr", kName).last(), QStringLiteral("王六"));
+}
+
+void TestRecipientPage::currentRowIsMarkedOnScreen()
+{
+    BookGrid* grid = f.grid(kGrid);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    // The grid draws it, not only the model: look at the painted pixels beside the text,
+    // with the focus away in an edit as it is when the user goes on typing.
+    const auto shade = [grid](int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 4)); // 地址: empty in every row
+        return grid->viewport()->grab().toImage().pixelColor(cell.center());
+    };
+    const auto marked = [grid](int row) { return grid->model()->headerData(row, Qt::Vertical).toString().startsWith(QChar(0x25B6)); };
+    f.clickRow(kGrid, 1);
+    f.edit(QStringLiteral("Edit10"))->setFocus();
+    QCOMPARE(shade(1), BookTableModel::currentRowColor());
+    QCOMPARE(shade(0), QColor(Qt::white));
+    QCOMPARE(shade(2), QColor(Qt::white)); // row 3 is odd: white
+    QVERIFY(marked(1) && !marked(0) && !marked(2));
+    f.clickRow(kGrid, 2);
+    f.edit(QStringLiteral("Edit10"))->setFocus();
+    QCOMPARE(shade(1), QColor(238, 238, 238)); // back to its shading
+    QCOMPARE(shade(2), BookTableModel::currentRowColor());
+    QVERIFY(!marked(1) && marked(2));
+}
+
+void TestRecipientPage::doubleClickAnywhereLoadsTheCurrentRow_data()
+{
+    QTest::addColumn<bool>("onIndicator");
+    QTest::newRow("row indicator of 李四") << true;
+    QTest::newRow("below the last row, 李四 current") << false;
+}
+
+void TestRecipientPage::doubleClickAnywhereLoadsTheCurrentRow()
+{
+    QFETCH(bool, onIndicator);
+    BookGrid* grid = f.grid(kGrid);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    if (onIndicator) {
+        QHeaderView* numbers = grid->verticalHeader();
+        const QPoint at(numbers->width() / 2, numbers->sectionViewportPosition(1) + numbers->sectionSize(1) / 2);
+        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(numbers->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        f.clickRow(kGrid, 1);
+        const QPoint below(20, grid->visualRect(grid->model()->index(2, 0)).bottom() + 40);
+        QVERIFY(!grid->indexAt(below).isValid());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, below);
+    }
+    QCOMPARE(f.edit(QStringLiteral("Edit10"))->text(), QStringLiteral("李四"));
+    QCOMPARE(f.edit(QStringLiteral("Edit19"))->text(), QStringLiteral("YT200"));
+    QVERIFY(f.find<QToolButton>(QStringLiteral("SpeedButton16"))->isEnabled());
+    QVERIFY(!f.find<QToolButton>(QStringLiteral("SpeedButton15"))->isEnabled());
 }
 
 QTEST_MAIN(TestRecipientPage)

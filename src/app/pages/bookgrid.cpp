@@ -41,6 +41,9 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     titles->setHighlightSections(false);
     titles->setStretchLastSection(false);
 
+    // The row indicator's first click made its row current; the second takes it.
+    connect(rows, &QHeaderView::sectionDoubleClicked, this, [this](int) { emit rowDoubleClicked(m_model->query().currentRow()); });
+
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
             m_model->query().setCurrentRow(current.row());
@@ -143,9 +146,9 @@ void BookGrid::mousePressEvent(QMouseEvent* event)
 void BookGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTableView::mouseDoubleClickEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid())
-        emit rowDoubleClicked(index.row());
+    // Anywhere in the grid, below the last row too, a double click takes the current row.
+    if (event->button() == Qt::LeftButton)
+        emit rowDoubleClicked(m_model->query().currentRow());
 }
 
 void BookGrid::fitColumns()

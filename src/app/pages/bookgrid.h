@@ -31,6 +31,7 @@ public:
 signals:
     // A left press on a data cell, after the row became current.
     void cellClicked(int row);
+    // A left double click anywhere on the rows or their indicators; row is the current row.
     void rowDoubleClicked(int row);
 
 protected:

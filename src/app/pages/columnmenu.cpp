@@ -11,8 +11,7 @@ void addColumnToggles(QMenu* menu, BookGrid* grid, std::initializer_list<ColumnT
         const QString caption = QString::fromUtf8(toggle.caption);
         QAction* hide = menu->addAction(caption);
         hide->setObjectName(QString::fromLatin1(toggle.hideEntry));
-        hide->setCheckable(true);
-        hide->setChecked(false);
+        // Not checkable: an unchecked entry would still draw an empty check box.
         QAction* show = menu->addAction(caption);
         show->setObjectName(QString::fromLatin1(toggle.showEntry));
         show->setCheckable(true);
@@ -20,7 +19,6 @@ void addColumnToggles(QMenu* menu, BookGrid* grid, std::initializer_list<ColumnT
         show->setVisible(false);
         const int column = toggle.column;
         QObject::connect(hide, &QAction::triggered, grid, [=] {
-            hide->setChecked(false); // a click must not leave a check mark on the entry without one
             hide->setVisible(false);
             show->setVisible(true);
             grid->setColumnShown(column, false);
