@@ -12,6 +12,28 @@ QString unreadableDatabase(const QString& file, const QString& folder, const QSt
     return QStringLiteral("数据库文件“%1”无法打开，它不是可用的数据库文件。\n文件夹：%2\n原因：%3").arg(file, folder, reason);
 }
 
+QString folderNotFile(const QString& file, const QString& folder)
+{
+    return QStringLiteral("“%1”是一个文件夹，不是数据库文件。\n文件夹：%2\n请把数据库文件放到这个文件夹中，然后重新启动程序。").arg(file, folder);
+}
+
+QString noReadPermission(const QString& file, const QString& folder)
+{
+    return QStringLiteral("没有权限读取数据库文件“%1”。\n文件夹：%2\n请检查这个文件的权限，然后重新启动程序。").arg(file, folder);
+}
+
+QString readOnlyDatabase(const QString& file, const QString& folder)
+{
+    return QStringLiteral("数据库文件“%1”是只读的，地址簿的修改无法保存。\n文件夹：%2\n请去掉这个文件的只读属性或检查它的权限，然后重新启动程序。")
+        .arg(file, folder);
+}
+
+QString readOnlyFolder(const QString& file, const QString& folder)
+{
+    return QStringLiteral("数据库文件“%1”所在的文件夹不允许写入，地址簿的修改无法保存。\n文件夹：%2\n请检查这个文件夹的权限，然后重新启动程序。")
+        .arg(file, folder);
+}
+
 QString busyDatabase(const QString& file, const QString& folder, const QString& reason)
 {
     return QStringLiteral("数据库文件“%1”正被其他程序占用，现在无法打开。\n文件夹：%2\n请关闭正在使用它的程序，然后重新启动本程序。\n原因：%3")

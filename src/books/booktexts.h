@@ -7,6 +7,10 @@ namespace kelvaro::booktexts {
 
 QString missingDatabase(const QString& file, const QString& folder);
 QString unreadableDatabase(const QString& file, const QString& folder, const QString& reason);
+QString folderNotFile(const QString& file, const QString& folder);
+QString noReadPermission(const QString& file, const QString& folder);
+QString readOnlyDatabase(const QString& file, const QString& folder);
+QString readOnlyFolder(const QString& file, const QString& folder);
 QString busyDatabase(const QString& file, const QString& folder, const QString& reason);
 QString missingTable(const QString& file, const QString& folder, const QString& table);
 QString missingColumn(const QString& file, const QString& folder, const QString& table, const QString& column);

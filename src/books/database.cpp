@@ -19,8 +19,8 @@ StartupError startupError(const QString& filePath, const DatabaseError& error)
                                          : booktexts::unreadableDatabase(name, folder, error.message()));
 }
 
-DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName)
-    : m_filePath(QFileInfo(filePath).absoluteFilePath())
+DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName, Access access)
+    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_access(access)
 {
     // Each instance has a connection of its own, even when two windows share a purpose.
     static int instances = 0;
@@ -62,12 +62,23 @@ void DatabaseConnection::openAndCheck()
     const QString fileName = file.fileName();
     if (!file.exists())
         throw StartupError(booktexts::missingDatabase(fileName, folder));
+    if (file.isDir())
+        throw StartupError(booktexts::folderNotFile(fileName, folder));
+    if (!file.isReadable())
+        throw StartupError(booktexts::noReadPermission(fileName, folder));
+    const bool writing = m_access == Access::ReadWrite;
+    // SQLite would open an unwritable file read-only without a word, and every 添加 would
+    // fail later; the rollback journal is written beside the file, so its folder counts too.
+    if (writing && !file.isWritable())
+        throw StartupError(booktexts::readOnlyDatabase(fileName, folder));
+    if (writing && !QFileInfo(file.absolutePath()).isWritable())
+        throw StartupError(booktexts::readOnlyFolder(fileName, folder));
 
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    // mode=rw: SQLite must never create the file, even if it vanishes between the check and the open.
+    // mode=rw / ro: SQLite must never create the file, even if it vanishes between the check and the open.
     QUrl uri = QUrl::fromLocalFile(m_filePath);
-    uri.setQuery(QStringLiteral("mode=rw"));
+    uri.setQuery(writing ? QStringLiteral("mode=rw") : QStringLiteral("mode=ro"));
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
@@ -75,7 +86,7 @@ void DatabaseConnection::openAndCheck()
 
     QSqlQuery pragma(db);
     // DELETE journal keeps the whole database in the one file, so a copy is a backup.
-    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
+    if (writing && !pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"))) {
         const DatabaseError error = sqltext::engineError(pragma.lastError());
         db.close();
         throw startupError(m_filePath, error);

@@ -26,10 +26,14 @@ StartupError startupError(const QString& filePath, const DatabaseError& error);
 // each batch window's); they share the file through SQLite's locking with a busy timeout.
 class DatabaseConnection {
 public:
+    // The program edits the books; the command line only reads them, and leaves the file
+    // exactly as it was (a read-only copy can be listed and rendered).
+    enum class Access { ReadWrite, ReadOnly };
+
     // Opens the file and checks that it holds the three tables with all their columns.
-    // Throws StartupError when the file is missing, is not a database, or lacks a table
-    // or column.
-    DatabaseConnection(const QString& filePath, const QString& connectionName);
+    // Throws StartupError when the file is missing, is a folder, cannot be read, is not a
+    // database, lacks a table or column, or (for ReadWrite) cannot be written.
+    DatabaseConnection(const QString& filePath, const QString& connectionName, Access access = Access::ReadWrite);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
@@ -46,6 +50,7 @@ private:
 
     QString m_filePath;
     QString m_name;
+    Access m_access;
 };
 
 } // namespace kelvaro

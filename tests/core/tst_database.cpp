@@ -12,9 +12,34 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kelvaro;
 
 namespace {
+// File permissions bind every user but root: a test run by root looks at the file as the
+// unprivileged user "nobody" while it opens it.
+struct AsUnprivilegedUser {
+    bool root = geteuid() == 0;
+    bool switched = false;
+    AsUnprivilegedUser()
+    {
+        // Real and effective ids both: access() asks with the real one. The saved id stays
+        // root, so the test can become root again.
+        if (root)
+            switched = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsUnprivilegedUser()
+    {
+        if (root) {
+            [[maybe_unused]] const int u = setresuid(0, 0, 0);
+            [[maybe_unused]] const int g = setresgid(0, 0, 0);
+        }
+    }
+    bool bound() const { return !root || switched; }
+};
+
 QByteArray contents(const QString& path)
 {
     QFile f(path);
@@ -28,6 +53,8 @@ private slots:
     void startupFailures_data();
     void startupFailures();
     void fileLockedByAnotherProgram();
+    void fileThatCannotBeUsed_data();
+    void fileThatCannotBeUsed();
     void goodFileOpensAllThreeBooks();
     void journalModeIsDelete();
 };
@@ -151,6 +178,58 @@ void TestDatabase::journalModeIsDelete()
         QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
     }
+}
+
+void TestDatabase::fileThatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a folder named data.mdb") << "folder" << "“data.mdb”是一个文件夹，不是数据库文件";
+    QTest::newRow("no permission to read") << "unreadable" << "没有权限读取数据库文件“data.mdb”";
+    QTest::newRow("read-only file") << "read-only" << "数据库文件“data.mdb”是只读的";
+    QTest::newRow("read-only folder") << "read-only folder" << "所在的文件夹不允许写入";
+}
+
+void TestDatabase::fileThatCannotBeUsed()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    const QByteArray folderPath = QFile::encodeName(dir.path());
+    const QByteArray filePath = QFile::encodeName(path);
+    QVERIFY(::chmod(folderPath.constData(), 0755) == 0); // others may enter, as a program folder
+    if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data.mdb")));
+    } else {
+        QVERIFY(test::createFromSchema(path));
+        const mode_t mode = setup == QLatin1String("unreadable") ? 0000 : setup == QLatin1String("read-only") ? 0444 : 0666;
+        QVERIFY(::chmod(filePath.constData(), mode) == 0);
+        if (setup == QLatin1String("read-only folder")) // the file itself writable by all
+            QVERIFY(::chmod(folderPath.constData(), 0555) == 0);
+    }
+    struct GiveBack {
+        QByteArray folder, file;
+        ~GiveBack()
+        {
+            ::chmod(folder.constData(), 0755);
+            ::chmod(file.constData(), 0644);
+        }
+    } giveBack{folderPath, filePath};
+    QString message;
+    {
+        AsUnprivilegedUser user;
+        if (!user.bound())
+            QSKIP("running as root and cannot act as an unprivileged user");
+        try {
+            MainBooks books(path);
+        } catch (const StartupError& e) {
+            message = e.message();
+        }
+    }
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("不是可用的数据库文件")));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -13,6 +13,7 @@ private slots:
     void searchWithQuotesAndWildcards();
     void emptyBookPrintsHeaderOnly();
     void missingDatabaseFails();
+    void listLeavesTheFileAsItWas();
     void badUsage_data();
     void badUsage();
 
@@ -36,6 +37,24 @@ TestCli::Result TestCli::run(const QStringList& arguments, const QString& folder
         return {-1, {}, QStringLiteral("timed out")};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+void TestCli::listLeavesTheFileAsItWas()
+{
+    // A database in WAL mode, as another tool may leave it: listing only reads, so the
+    // file keeps its journal mode (the program itself switches to DELETE when it edits).
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "只读者"}}});
+    const auto journalMode = [&db](const QString& set) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {db.path(), QStringLiteral("PRAGMA journal_mode%1;").arg(set)});
+        return sqlite.waitForFinished(10000) ? QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed() : QString();
+    };
+    QCOMPARE(journalMode(QStringLiteral("=WAL")), QStringLiteral("wal"));
+    const Result r = run({"list", "inr"}, db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.contains(QStringLiteral("只读者")));
+    QCOMPARE(journalMode(QString()), QStringLiteral("wal"));
 }
 
 void TestCli::initTestCase()

@@ -36,7 +36,7 @@ int list(const QStringList& arguments)
 
     try {
         DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)),
-                                      QStringLiteral("cli"));
+                                      QStringLiteral("cli"), DatabaseConnection::Access::ReadOnly);
         BookQuery query(connection, *table);
         query.reopen(statement);
         QString out = query.columns().join(QLatin1Char('\t')) + QLatin1Char('\n');

@@ -144,7 +144,7 @@ TemplateWindow windowFor(const RenderOptions& o)
 
 void render(const RenderOptions& o)
 {
-    DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"));
+    DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"), DatabaseConnection::Access::ReadOnly);
     BookQuery senders(connection, BookTable::Senders);
     senders.reopen(statements::selectAll(BookTable::Senders));
     BookQuery recipients(connection, o.recipients);
