@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -204,6 +205,34 @@ int PreviewWindow::currentPage() const
 void PreviewWindow::showPage(int page)
 {
     m_view->setCurrentPage(page);
+}
+
+void PreviewWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    fitOuterSize();
+}
+
+bool PreviewWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        fitOuterSize();
+    return handled;
+}
+
+void PreviewWindow::fitOuterSize()
+{
+    // 500 x 500 is the whole window, frame included; the window manager's frame is known
+    // only once the window has been mapped and framed (by its first activation at the
+    // latest). Fitted once: afterwards the user sizes the window.
+    if (m_outerSizeFitted || !isVisible())
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty())
+        return;
+    m_outerSizeFitted = true;
+    resize(QSize(500, 500) - frame);
 }
 
 void PreviewWindow::updatePageStatus()

@@ -34,8 +34,13 @@ public:
     void showPage(int page);
     PreviewPageView* view() const { return m_view; }
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     void updatePageStatus();
+    void fitOuterSize();
     QToolButton* addButton(const char* name, const QString& caption);
 
     MessageService& m_messages;
@@ -47,6 +52,7 @@ private:
     QLabel* m_progress = nullptr;
     QLabel* m_pageStatus = nullptr;
     QToolBar* m_toolbar = nullptr;
+    bool m_outerSizeFitted = false;
 };
 
 } // namespace kelvaro
