@@ -180,13 +180,16 @@ void TestTemplateWindow::toolbar()
     QCOMPARE(group->geometry(), QRect(432, 16, 435, 57));
     QCOMPARE(test::inWindow<QLabel>(group, QStringLiteral("Label1"))->text(), QStringLiteral("上下移动"));
     QCOMPARE(test::inWindow<QLabel>(group, QStringLiteral("Label2"))->text(), QStringLiteral("左右移动"));
+    QCOMPARE(test::inWindow<QLabel>(group, QStringLiteral("Label1"))->pos(), QPoint(22, 28));
+    QCOMPARE(test::inWindow<QLabel>(group, QStringLiteral("Label2"))->pos(), QPoint(229, 28));
     QCOMPARE(test::inWindow<QLineEdit>(group, QStringLiteral("Edit1"))->geometry(), QRect(89, 24, 41, 21));
     QCOMPARE(test::inWindow<QLineEdit>(group, QStringLiteral("Edit2"))->geometry(), QRect(296, 24, 41, 21));
     QVERIFY(test::inWindow<QLineEdit>(group, QStringLiteral("Edit1"))->text().isEmpty());
     QVERIFY(test::inWindow<QLineEdit>(group, QStringLiteral("Edit2"))->text().isEmpty());
     QCOMPARE(test::inWindow<QToolButton>(group, QStringLiteral("SpeedButton5"))->geometry(), QRect(144, 24, 57, 21));
     QCOMPARE(test::inWindow<QToolButton>(group, QStringLiteral("SpeedButton6"))->geometry(), QRect(352, 24, 57, 21));
-    QCOMPARE(test::inWindow<QToolButton>(group, QStringLiteral("SpeedButton6"))->text(), QStringLiteral("确定"));
+    for (const char* confirm : {"SpeedButton5", "SpeedButton6"})
+        QCOMPARE(test::inWindow<QToolButton>(group, QString::fromLatin1(confirm))->text(), QStringLiteral("确定"));
 
     // 36 pages; their tabs lie under the toolbar, so no template can be chosen here.
     auto* pages = test::inWindow<QTabWidget>(w, QStringLiteral("PageControl1"));
