@@ -29,6 +29,8 @@ private slots:
     void switchButtonsChangePages();
     void databaseErrorEndsTheActionOnly();
     void currentRowIsMarkedOnScreen();
+    void everyEditGoesToItsOwnColumn_data();
+    void everyEditGoesToItsOwnColumn();
     void doubleClickAnywhereLoadsTheCurrentRow_data();
     void doubleClickAnywhereLoadsTheCurrentRow();
 
@@ -329,6 +331,40 @@ void TestRecipientPage::doubleClickAnywhereLoadsTheCurrentRow()
     QCOMPARE(f.edit(QStringLiteral("Edit19"))->text(), QStringLiteral("YT200"));
     QVERIFY(f.find<QToolButton>(QStringLiteral("SpeedButton16"))->isEnabled());
     QVERIFY(!f.find<QToolButton>(QStringLiteral("SpeedButton15"))->isEnabled());
+}
+
+void TestRecipientPage::everyEditGoesToItsOwnColumn_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::newRow("添加") << false;
+    QTest::newRow("修改") << true;
+}
+
+void TestRecipientPage::everyEditGoesToItsOwnColumn()
+{
+    QFETCH(bool, change);
+    const QList<std::pair<const char*, const char*>> pairs{
+        {"Edit10", "姓名"}, {"Edit11", "城市"}, {"Edit12", "收件单位"}, {"Edit13", "邮编"},
+        {"Edit14", "地址"}, {"Edit15", "手机"}, {"Edit16", "电话"},     {"Edit17", "内件品名"},
+        {"Edit18", "数量"}, {"Edit19", "运单号"}, {"Edit31", "备注"}};
+    if (change)
+        f.doubleClickRow(kGrid, 2);
+    int n = 0;
+    for (const auto& [editName, column] : pairs) {
+        QLineEdit* edit = f.edit(QString::fromLatin1(editName));
+        // Cleared as a user would, so typing replaces what 修改记录 loaded.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        f.type(edit->objectName(), QStringLiteral("值%1").arg(++n));
+    }
+    f.click(change ? QStringLiteral("SpeedButton16") : QStringLiteral("SpeedButton15"));
+    const auto rows = f.db->rowMaps("inr");
+    QCOMPARE(rows.size(), change ? 3 : 4);
+    const auto& row = rows.last();
+    n = 0;
+    for (const auto& [editName, column] : pairs)
+        QCOMPARE(row.value(QString::fromUtf8(column)), QStringLiteral("值%1").arg(++n));
 }
 
 QTEST_MAIN(TestRecipientPage)

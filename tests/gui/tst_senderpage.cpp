@@ -45,6 +45,8 @@ private slots:
     void changeOnEmptyBook();
     void changeAfterPageSwitchWritesNothing();
     void rightClickDoesNotChooseSender();
+    void everyEditGoesToItsOwnColumn_data();
+    void everyEditGoesToItsOwnColumn();
     void deleteRows_data();
     void deleteRows();
     void senderButtonChoosesFirstRowAgain();
@@ -349,6 +351,36 @@ void TestSenderPage::senderButtonChoosesFirstRowAgain()
     QCOMPARE(f.find<QToolButton>(QStringLiteral("SpeedButton8"))->text(), QStringLiteral("隐藏日期"));
     QVERIFY(f.edit(QStringLiteral("Edit1"))->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), f.edit(QStringLiteral("Edit1")));
+}
+
+void TestSenderPage::everyEditGoesToItsOwnColumn_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::newRow("添加") << false;
+    QTest::newRow("修改") << true;
+}
+
+void TestSenderPage::everyEditGoesToItsOwnColumn()
+{
+    QFETCH(bool, change);
+    startWithThree();
+    const QStringList columns{"姓名", "城市", "寄件单位", "邮编", "地址", "手机", "电话", "签名", "备注"};
+    if (change)
+        f.doubleClickRow(QStringLiteral("DBGridEh1"), 2);
+    for (int i = 0; i < columns.size(); ++i) {
+        QLineEdit* edit = f.edit(QStringLiteral("Edit%1").arg(i + 1));
+        // Cleared as a user would, so typing replaces what 修改记录 loaded.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        f.type(edit->objectName(), QStringLiteral("值%1").arg(i + 1));
+    }
+    f.click(change ? QStringLiteral("SpeedButton12") : QStringLiteral("SpeedButton11"));
+    const auto rows = f.db->rowMaps("outr");
+    QCOMPARE(rows.size(), change ? 3 : 4);
+    const auto& row = rows.last();
+    for (int i = 0; i < columns.size(); ++i)
+        QCOMPARE(row.value(columns[i]), QStringLiteral("值%1").arg(i + 1));
 }
 
 QTEST_MAIN(TestSenderPage)
