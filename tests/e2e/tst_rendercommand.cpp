@@ -120,6 +120,9 @@ void TestRenderCommand::pagesOfEachWindow_data()
     QTest::newRow("batch: a page per row in order")
         << QStringList{"--template", "26", "--batch", "--source", "inr", "--sender-row", "2"}
         << QStringList{"RADDR1 RNAME1 SADDR2 SMOB2 SNAME2", "RADDR2 RNAME2 SADDR2 SMOB2 SNAME2", "RADDR3 RNAME3 SADDR2 SMOB2 SNAME2"};
+    QTest::newRow("batch: --row plays no part") << QStringList{"--template", "26", "--batch", "--row", "9"}
+                                                << QStringList{"RADDR1 RNAME1 SADDR1 SMOB1 SNAME1", "RADDR2 RNAME2 SADDR1 SMOB1 SNAME1",
+                                                               "RADDR3 RNAME3 SADDR1 SMOB1 SNAME1"};
     QTest::newRow("batch of an empty import book: the sender alone") << QStringList{"--template", "9", "--batch", "--source", "excel"}
                                                                      << QStringList{"SADDR1 SMOB1 SNAME1"};
     QTest::newRow("single from an empty import book") << QStringList{"--template", "12", "--source", "excel"}
@@ -230,6 +233,25 @@ void TestRenderCommand::failures()
         const Result badType = render({"--template", "1", "-o", out(QStringLiteral("page.txt"))});
         QCOMPARE(badType.code, 1);
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("page.txt"))));
+        // A folder named like the output stays as it was.
+        const QString folder = out(QStringLiteral("folder.pdf"));
+        QVERIFY(QDir().mkpath(folder));
+        const Result intoFolder = render({"--template", "1", "-o", folder});
+        QCOMPARE(intoFolder.code, 1);
+        QVERIFY2(intoFolder.err.contains(QStringLiteral("无法写入文件")), qPrintable(intoFolder.err));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(QDir(folder).isEmpty());
+        // A failed render leaves an earlier output file untouched.
+        const QString earlier = out(QStringLiteral("earlier.pdf"));
+        {
+            QFile f(earlier);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier output");
+        }
+        QCOMPARE(render({"--template", "37", "-o", earlier}).code, 1);
+        QFile kept(earlier);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier output"));
         QTemporaryDir empty;
         const Result noDatabase = render({"--template", "1", "-o", empty.filePath(QStringLiteral("x.pdf"))}, empty.path());
         QCOMPARE(noDatabase.code, 1);

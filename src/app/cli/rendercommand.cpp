@@ -144,7 +144,8 @@ TemplateWindow windowFor(const RenderOptions& o)
 
 void render(const RenderOptions& o)
 {
-    DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"), DatabaseConnection::Access::ReadOnly);
+    DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"),
+                                  DatabaseConnection::Access::ReadOnly);
     BookQuery senders(connection, BookTable::Senders);
     senders.reopen(statements::selectAll(BookTable::Senders));
     BookQuery recipients(connection, o.recipients);
@@ -152,13 +153,15 @@ void render(const RenderOptions& o)
 
     const WaybillTemplate& waybill = *findTemplate(windowFor(o), o.templateNumber);
     const RowValues sender = senders.rowValues(pickRow(senders, o.senderRow));
-    const int row = pickRow(recipients, o.row);
+    const bool png = QFileInfo(o.output).suffix().toLower() == QLatin1String("png");
+    // A batch PDF prints every row: --row plays no part there and is not checked.
+    const int row = png || !o.batch ? pickRow(recipients, o.row) : -1;
     PrintState state;
     state.shift = layoutShift(o.shift.x(), o.shift.y());
 
     QString error;
     bool written = false;
-    if (QFileInfo(o.output).suffix().toLower() == QLatin1String("png")) {
+    if (png) {
         const PageLayout page = layoutPage(waybill, sender, recipients.rowValues(row), state);
         PaintOptions options;
         options.mode = o.screen ? PageMode::Screen : PageMode::Print;
