@@ -117,7 +117,7 @@ void TestPrinting::initTestCase()
     if (!cups::schedulerRunning())
         QSKIP("CUPS is not running: start it with scripts/cups-pdf.sh start (scripts/test.sh does)");
     QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(),
-             "CUPS runs but the default printer PDF is missing: scripts/cups-pdf.sh start adds the cups-pdf queue");
+             "CUPS runs but there is no default printer: run through ctest (it sets LPDEST=PDF) after scripts/cups-pdf.sh start, which adds the queue PDF");
 }
 
 void TestPrinting::init()
