@@ -10,7 +10,8 @@ namespace kelvaro {
 class BookQuery;
 
 // A book query as a table for a grid: the chosen columns with their titles, rows in
-// listing order, alternate rows shaded, the current row marked. Reads the query's snapshot; holds no data itself.
+// listing order, alternate rows shaded, the current row marked. Reads the query's
+// snapshot; holds no data itself.
 class BookTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -59,6 +59,15 @@ public:
     void click(const QString& button) const { find<QToolButton>(button)->click(); }
     void trigger(const QString& action) const { find<QAction>(action)->trigger(); }
     void type(const QString& editName, const QString& text) const { typeText(edit(editName), text); }
+    // Replaces an edit's text as a user would: select all, erase, type.
+    void retype(const QString& editName, const QString& text) const
+    {
+        QLineEdit* e = edit(editName);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        typeText(e, text);
+    }
 
     BookGrid* grid(const QString& name) const { return find<BookGrid>(name); }
     // A plain left click on a data cell of a grid row.
@@ -79,8 +88,15 @@ public:
     void clickRowNumber(const QString& gridName, int row, Qt::KeyboardModifiers modifiers = {}) const
     {
         QHeaderView* numbers = grid(gridName)->verticalHeader();
-        const QPoint at(numbers->width() / 2, numbers->sectionViewportPosition(row) + numbers->sectionSize(row) / 2);
-        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, modifiers, at);
+        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, modifiers, rowNumberCentre(numbers, row));
+    }
+    // A double click on a row's number, as a user makes it: a click, then the double click.
+    void doubleClickRowNumber(const QString& gridName, int row) const
+    {
+        QHeaderView* numbers = grid(gridName)->verticalHeader();
+        const QPoint at = rowNumberCentre(numbers, row);
+        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(numbers->viewport(), Qt::LeftButton, {}, at);
     }
     QStringList column(const QString& table, const QString& name) const
     {
@@ -104,6 +120,12 @@ public:
     FakePlatform platform;
     std::unique_ptr<Startup> startup;
     MainWindow* window = nullptr;
+
+private:
+    static QPoint rowNumberCentre(QHeaderView* numbers, int row)
+    {
+        return {numbers->width() / 2, numbers->sectionViewportPosition(row) + numbers->sectionSize(row) / 2};
+    }
 };
 
 } // namespace kelvaro::test

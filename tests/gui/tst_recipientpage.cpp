@@ -317,10 +317,7 @@ void TestRecipientPage::doubleClickAnywhereLoadsTheCurrentRow()
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window));
     if (onIndicator) {
-        QHeaderView* numbers = grid->verticalHeader();
-        const QPoint at(numbers->width() / 2, numbers->sectionViewportPosition(1) + numbers->sectionSize(1) / 2);
-        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(numbers->viewport(), Qt::LeftButton, {}, at);
+        f.doubleClickRowNumber(kGrid, 1);
     } else {
         f.clickRow(kGrid, 1);
         const QPoint below(20, grid->visualRect(grid->model()->index(2, 0)).bottom() + 40);
@@ -350,14 +347,8 @@ void TestRecipientPage::everyEditGoesToItsOwnColumn()
     if (change)
         f.doubleClickRow(kGrid, 2);
     int n = 0;
-    for (const auto& [editName, column] : pairs) {
-        QLineEdit* edit = f.edit(QString::fromLatin1(editName));
-        // Cleared as a user would, so typing replaces what 修改记录 loaded.
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        f.type(edit->objectName(), QStringLiteral("值%1").arg(++n));
-    }
+    for (const auto& [editName, column] : pairs)
+        f.retype(QString::fromLatin1(editName), QStringLiteral("值%1").arg(++n)); // replaces what 修改记录 loaded
     f.click(change ? QStringLiteral("SpeedButton16") : QStringLiteral("SpeedButton15"));
     const auto rows = f.db->rowMaps("inr");
     QCOMPARE(rows.size(), change ? 3 : 4);

@@ -367,14 +367,8 @@ void TestSenderPage::everyEditGoesToItsOwnColumn()
     const QStringList columns{"姓名", "城市", "寄件单位", "邮编", "地址", "手机", "电话", "签名", "备注"};
     if (change)
         f.doubleClickRow(QStringLiteral("DBGridEh1"), 2);
-    for (int i = 0; i < columns.size(); ++i) {
-        QLineEdit* edit = f.edit(QStringLiteral("Edit%1").arg(i + 1));
-        // Cleared as a user would, so typing replaces what 修改记录 loaded.
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        f.type(edit->objectName(), QStringLiteral("值%1").arg(i + 1));
-    }
+    for (int i = 0; i < columns.size(); ++i)
+        f.retype(QStringLiteral("Edit%1").arg(i + 1), QStringLiteral("值%1").arg(i + 1)); // replaces what 修改记录 loaded
     f.click(change ? QStringLiteral("SpeedButton12") : QStringLiteral("SpeedButton11"));
     const auto rows = f.db->rowMaps("outr");
     QCOMPARE(rows.size(), change ? 3 : 4);

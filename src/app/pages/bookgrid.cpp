@@ -15,7 +15,8 @@ namespace kelvaro {
 BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWidget* parent)
     : QTableView(parent), m_model(new BookTableModel(query, std::move(columns), this))
 {
-    // The data link between a book query and its grid: DataSource1 to DataSource3 for ADOQuery1 to ADOQuery3.
+    // The data link between a book query and its grid: DataSource1 to DataSource3 for
+    // ADOQuery1 to ADOQuery3.
     m_model->setObjectName(QStringLiteral("DataSource%1").arg(static_cast<int>(query.table()) + 1));
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -42,7 +43,8 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     titles->setStretchLastSection(false);
 
     // The row indicator's first click made its row current; the second takes it.
-    connect(rows, &QHeaderView::sectionDoubleClicked, this, [this](int) { emit rowDoubleClicked(m_model->query().currentRow()); });
+    connect(rows, &QHeaderView::sectionDoubleClicked, this,
+            [this](int) { emit rowDoubleClicked(m_model->query().currentRow()); });
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())

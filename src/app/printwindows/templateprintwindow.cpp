@@ -182,8 +182,13 @@ void TemplatePrintWindow::applyOuterHeight()
     if (m_outerHeight <= 0)
         return;
     // The outer height includes the title bar and borders, known once the window has a frame.
-    m_appliedFrameHeight = std::max(0, frameGeometry().height() - geometry().height());
+    m_appliedFrameHeight = frameHeight();
     setFixedSize(width(), m_outerHeight - m_appliedFrameHeight);
+}
+
+int TemplatePrintWindow::frameHeight() const
+{
+    return std::max(0, frameGeometry().height() - geometry().height());
 }
 
 void TemplatePrintWindow::centreOnScreen()
@@ -212,7 +217,7 @@ void TemplatePrintWindow::moveEvent(QMoveEvent* event)
     // On the first showing the window manager frames the window only after it is mapped:
     // once its title bar is known, fit the height and centre again. A move by the user
     // leaves the frame as it was and the window where the user put it.
-    if (isVisible() && frameGeometry().height() - geometry().height() != m_appliedFrameHeight) {
+    if (isVisible() && frameHeight() != m_appliedFrameHeight) {
         applyOuterHeight();
         centreOnScreen();
     }

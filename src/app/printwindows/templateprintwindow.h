@@ -76,6 +76,8 @@ protected:
 private:
     void buildToolbar();
     void applyOuterHeight();
+    // Title bar and borders around the client area; 0 until the window manager has framed it.
+    int frameHeight() const;
     void centreOnScreen();
     void shift(QLineEdit* edit, bool vertical);
     void refreshView();
