@@ -1,0 +1,27 @@
+#include "sqlitehandle.h"
+#include "database.h"
+#include "databaseerror.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace kelvaro {
+
+sqlite3* sqliteHandle(DatabaseConnection& connection)
+{
+    if (!connection.isOpen())
+        throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("数据库驱动不是 SQLite。"));
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace kelvaro
