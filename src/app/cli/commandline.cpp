@@ -19,7 +19,9 @@ QString usage()
         "                                                   print a book as tab-separated text\n"
         "       kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                      [--shift-x PX] [--shift-y PX] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
-        "                                                   write the waybill pages a template window prints\n");
+        "                                                   write the waybill pages a template window prints\n"
+        "       kelvaro import FILE                         replace the import book with Sheet1 of a workbook\n"
+        "                                                   (.xls, .xlsx or .csv, told by content), as 开始导入\n");
 }
 
 int run(int argc, char** argv)
@@ -39,6 +41,8 @@ int run(int argc, char** argv)
         return list(arguments);
     if (command == QLatin1String("render"))
         return render(arguments);
+    if (command == QLatin1String("import"))
+        return import(arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         writeOut(usage());
         return 0;
