@@ -3,6 +3,9 @@
 // sanitizer report or memory past libFuzzer's limit is a finding; WorkbookError is the
 // expected answer to a bad file.
 #include "books/workbook/workbookreader.h"
+#include "books/workbook/xlshelper.h"
+
+#include <QCoreApplication>
 
 #include <QByteArray>
 #include <QDir>
@@ -12,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using namespace kelvaro::workbook;
 
@@ -37,6 +41,19 @@ QString scratchFile()
 
 } // namespace
 
+// The fuzzer is its own .xls helper, as the program is: FreeXL runs in a child process,
+// and whatever the file does to it there reaches this process as a damaged workbook.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    if (*argc == 4 && std::strcmp((*argv)[1], kXlsHelperCommand) == 0)
+        std::exit(runXlsHelper(QString::fromLocal8Bit((*argv)[2]), QString::fromLocal8Bit((*argv)[3])));
+    static QCoreApplication app(*argc, *argv);
+    // A helper that dies reports quickly: no symbols, no leak check (this process is set up already).
+    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":symbolize=0:detect_leaks=0");
+    useThisProgramAsXlsHelper();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString path = scratchFile();
@@ -52,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TouchingSink sink;
     try {
         readWorkbook(path, QStringLiteral("Sheet1"), sink, limits);
+    } catch (const WorkbookError&) {
+    }
+    // The same bytes as a helper's output: this process must stand whatever a broken helper says.
+    TouchingSink frameSink;
+    XlsHelperFrames frames(frameSink, limits);
+    try {
+        frames.feed(QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     } catch (const WorkbookError&) {
     }
     return 0;

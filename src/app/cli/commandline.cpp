@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "clioutput.h"
 
+#include "books/workbook/xlshelper.h"
 #include "printing/fontmap.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,10 @@ int run(int argc, char** argv)
         fonts::installSubstitutions();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString command = arguments.takeFirst();
+    // The .xls reader's own process (see xlshelper.h): not for users, so not in the usage.
+    if (command == QLatin1String(workbook::kXlsHelperCommand) && arguments.size() == 2)
+        return workbook::runXlsHelper(arguments[0], arguments[1]);
+    workbook::useThisProgramAsXlsHelper();
     if (command == QLatin1String("list"))
         return list(arguments);
     if (command == QLatin1String("render"))

@@ -1,6 +1,6 @@
 #include "workbookreader.h"
 #include "csvreader.h"
-#include "xlsreader.h"
+#include "xlshelper.h"
 #include "xlsxreader.h"
 
 #include <QFile>
@@ -31,15 +31,22 @@ void readWorkbook(const QString& path, const QString& sheetName, SheetSink& sink
     const Format format = detectFormat(head);
     if (format == Format::Xls) {
         file.close();
-        XlsReader::read(path, sheetName, sink, limits);
+        readXls(path, sheetName, sink, limits);
         return;
     }
-    // The size may have changed since it was asked: read no more than the limit allows.
-    QByteArray bytes = head + file.read(limits.maxFileBytes - head.size());
-    if (file.error() != QFileDevice::NoError)
-        throw WorkbookError(Failure::Unreadable, file.errorString());
-    if (!file.atEnd())
-        throw WorkbookError(Failure::TooLarge, path);
+    // Read in pieces up to the limit: the size may have changed since it was asked.
+    QByteArray bytes = head;
+    bytes.reserve(std::min(info.size(), limits.maxFileBytes));
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+            throw WorkbookError(Failure::Unreadable, file.errorString());
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+        if (bytes.size() > limits.maxFileBytes)
+            throw WorkbookError(Failure::TooLarge, path);
+    }
     file.close();
     if (format == Format::Xlsx)
         XlsxReader::read(bytes, sheetName, sink, limits);
