@@ -191,6 +191,18 @@ void replaceImportBook(DatabaseConnection& connection, const SnapshotRows& rows,
     }
 }
 
+QString trimmedImportPath(const QString& text)
+{
+    const auto blank = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString importFailureMessage(const QString& reason)
 {
     return importtexts::failed() + QLatin1Char('\n') + reason;

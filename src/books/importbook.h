@@ -52,6 +52,10 @@ struct ImportOutcome {
 };
 ImportOutcome importWorkbook(DatabaseConnection& connection, const QString& path, ImportProgress* progress = nullptr);
 
+// The path as 开始导入 takes it from the edit: blanks and control characters around it
+// removed, those inside kept.
+QString trimmedImportPath(const QString& text);
+
 // Both lines of a failure.
 QString importFailureMessage(const QString& reason);
 

@@ -8,9 +8,6 @@ namespace kelvaro::importtexts {
 inline QString chooseFileCaption() { return QStringLiteral("请选择相应的Excel文件"); }
 // The open-file dialog's filters: .xls first, and selected.
 inline QString fileFilters() { return QStringLiteral("Excel(*.xls);;Excel(*.xlsx);;CSV(*.csv)"); }
-inline QString pathHint() { return QStringLiteral("点击选择路径"); }
-inline QString pathLabel() { return QStringLiteral("Excel路径"); }
-inline QString startImport() { return QStringLiteral("开始导入"); }
 inline QString noPath() { return QStringLiteral("请正确选择相关路径！"); }
 inline QString succeeded() { return QStringLiteral("批量导入EXCEL成功！"); }
 inline QString failed() { return QStringLiteral("批量导入EXCEL失败！"); }
