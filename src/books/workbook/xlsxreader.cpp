@@ -1,11 +1,11 @@
 #include "xlsxreader.h"
 #include "cellformat.h"
+#include "xlsxparts.h"
 #include "ziparchive.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <cctype>
 #include <vector>
 
 namespace kelvaro::workbook {
@@ -13,9 +13,6 @@ namespace kelvaro::workbook {
 namespace {
 
 const QString kRelationshipsNamespaceSuffix = QStringLiteral("relationships");
-
-// How a cell style shows a number.
-enum class NumberKind : quint8 { Number, Date, Time };
 
 struct Package {
     QString sheetPart;
@@ -170,73 +167,6 @@ Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits&
     return package;
 }
 
-// Characters that XML cannot carry are written as _xHHHH_ (and a literal "_x" as _x005F_).
-void unescapeText(QString& text)
-{
-    if (!text.contains(QLatin1String("_x")))
-        return;
-    QString out;
-    out.reserve(text.size());
-    const auto hex = [](QChar c) { return std::isxdigit(c.unicode() < 128 ? c.unicode() : 'g'); };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x')
-            && hex(text[i + 2]) && hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5])
-            && text[i + 6] == QLatin1Char('_')) {
-            out += QChar(static_cast<char16_t>(QStringView(text).mid(i + 2, 4).toUShort(nullptr, 16)));
-            i += 6;
-        } else {
-            out += text[i];
-        }
-    }
-    text = std::move(out);
-}
-
-// The text of a string item (<si> or <is>): its <t>, or the <t> of each rich run, without
-// the phonetic runs (<rPh>). The reader stands on the item's start and ends on its end.
-QString stringItem(QXmlStreamReader& xml, const Limits& limits)
-{
-    QString text;
-    int phonetic = 0;
-    for (int depth = 1; depth > 0 && !xml.atEnd();) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("rPh")) {
-                ++phonetic;
-                ++depth;
-            } else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                // Far past any cell: stop before a hostile item fills memory.
-                if (text.size() > 2 * static_cast<qsizetype>(limits.maxCellLength) + 64)
-                    throw WorkbookError(Failure::CellTooLong);
-            } else {
-                ++depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("rPh"))
-                --phonetic;
-            --depth;
-        }
-    }
-    unescapeText(text);
-    return text;
-}
-
-std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& part, const Limits& limits)
-{
-    std::vector<QString> strings;
-    if (part.isEmpty())
-        return strings;
-    PartReader reader(zip, part, limits.maxPartBytes / 4);
-    if (!reader.exists())
-        return strings;
-    while (!reader.xml.atEnd()) {
-        if (reader.xml.readNext() == QXmlStreamReader::StartElement && reader.xml.name() == QLatin1String("si"))
-            strings.push_back(stringItem(reader.xml, limits));
-    }
-    reader.finish();
-    return strings;
-}
-
 std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, const Limits& limits)
 {
     std::vector<NumberKind> kinds;
@@ -280,206 +210,6 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
     return kinds;
 }
 
-// "B12" -> column 1 (0-based); -1 when the reference has no letters or too many.
-int referenceColumn(QStringView reference)
-{
-    int column = 0;
-    int letters = 0;
-    for (QChar c : reference) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            column = column * 26 + (u - 'A' + 1);
-        else if (u >= 'a' && u <= 'z')
-            column = column * 26 + (u - 'a' + 1);
-        else
-            break;
-        if (++letters > 3)
-            return -1;
-    }
-    return letters == 0 ? -1 : column - 1;
-}
-
-QString isoDateText(const QString& value)
-{
-    // 2024-03-05T08:30:00(.000)(Z): the date, and the time of day unless it is midnight.
-    if (value.size() < 10)
-        return value;
-    const QString date = value.left(10);
-    const qsizetype t = value.indexOf(QLatin1Char('T'));
-    if (t < 0)
-        return date;
-    const QString time = value.mid(t + 1, 8);
-    return time.isEmpty() || time == QLatin1String("00:00:00") ? date : date + QLatin1Char(' ') + time;
-}
-
-class SheetParser {
-public:
-    SheetParser(const std::vector<QString>& strings, const std::vector<NumberKind>& styles, bool date1904,
-                SheetSink& sink, const Limits& limits)
-        : m_strings(strings), m_styles(styles), m_date1904(date1904), m_sink(sink), m_limits(limits)
-    {
-    }
-
-    void parse(PartReader& reader)
-    {
-        QXmlStreamReader& xml = reader.xml;
-        const qint64 total = static_cast<const ZipPartDevice*>(reader.device())->declaredSize();
-        bool inSheetData = false;
-        while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                const QStringView name = xml.name();
-                if (name == QLatin1String("c") && m_inRow)
-                    cell(xml);
-                else if (name == QLatin1String("row") && inSheetData)
-                    beginRow(xml);
-                else if (name == QLatin1String("sheetData"))
-                    inSheetData = true;
-            } else if (token == QXmlStreamReader::EndElement) {
-                const QStringView name = xml.name();
-                if (name == QLatin1String("row") && m_inRow) {
-                    endRow();
-                    if (++m_rowsSeen % 1024 == 0
-                        && !m_sink.progress(static_cast<const ZipPartDevice*>(reader.device())->inflated(), total))
-                        throw WorkbookError(Failure::Cancelled);
-                } else if (name == QLatin1String("sheetData")) {
-                    inSheetData = false;
-                }
-            }
-        }
-        reader.finish();
-        if (!m_sink.progress(total, total))
-            throw WorkbookError(Failure::Cancelled);
-    }
-
-private:
-    void beginRow(QXmlStreamReader& xml)
-    {
-        const QStringView r = xml.attributes().value(QLatin1String("r"));
-        qint64 number = m_row + 1;
-        if (!r.isEmpty()) {
-            bool ok = false;
-            number = r.toLongLong(&ok);
-            if (!ok || number < 1)
-                throw WorkbookError(Failure::Damaged, QStringLiteral("row number"));
-        }
-        if (number <= m_row)
-            throw WorkbookError(Failure::Damaged, QStringLiteral("rows out of order"));
-        if (number > m_limits.maxXlsxRows)
-            throw WorkbookError(Failure::TooManyRows, QString::number(m_limits.maxXlsxRows));
-        m_row = number;
-        m_inRow = true;
-        m_column = -1;
-        m_cells.clear();
-        m_filled = false;
-    }
-
-    void endRow()
-    {
-        m_inRow = false;
-        if (m_filled)
-            m_sink.row(m_row, m_cells);
-    }
-
-    void cell(QXmlStreamReader& xml)
-    {
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const QStringView reference = attributes.value(QLatin1String("r"));
-        int column = reference.isEmpty() ? m_column + 1 : referenceColumn(reference);
-        if (column < 0)
-            throw WorkbookError(Failure::Damaged, QStringLiteral("cell reference"));
-        if (column <= m_column)
-            throw WorkbookError(Failure::Damaged, QStringLiteral("cells out of order"));
-        if (column >= m_limits.maxColumns)
-            throw WorkbookError(Failure::TooManyColumns, QString::number(m_limits.maxColumns), m_row);
-        m_column = column;
-        const QStringView type = attributes.value(QLatin1String("t"));
-        const QStringView styleText = attributes.value(QLatin1String("s"));
-        const NumberKind kind = styleKind(styleText);
-        const bool inlineString = type == QLatin1String("inlineStr");
-
-        QString value;
-        bool hasValue = false;
-        for (int depth = 1; depth > 0 && !xml.atEnd();) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                if (xml.name() == QLatin1String("v")) {
-                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                    hasValue = true;
-                } else if (xml.name() == QLatin1String("is")) {
-                    value = stringItem(xml, m_limits);
-                    hasValue = true;
-                } else {
-                    xml.skipCurrentElement();
-                }
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            }
-            if (value.size() > 2 * static_cast<qsizetype>(m_limits.maxCellLength) + 64)
-                throw WorkbookError(Failure::CellTooLong, {}, m_row);
-        }
-        if (!hasValue)
-            return;
-
-        QString text;
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const qulonglong index = QStringView(value).trimmed().toULongLong(&ok);
-            if (!ok || index >= m_strings.size())
-                throw WorkbookError(Failure::Damaged, QStringLiteral("shared string index"), m_row);
-            text = m_strings[index];
-        } else if (inlineString || type == QLatin1String("str")) {
-            if (!inlineString)
-                unescapeText(value);
-            text = std::move(value);
-        } else if (type == QLatin1String("b")) {
-            text = booleanText(QStringView(value).trimmed() == QLatin1String("1"));
-        } else if (type == QLatin1String("e")) {
-            return;
-        } else if (type == QLatin1String("d")) {
-            text = isoDateText(value.trimmed());
-        } else {
-            bool ok = false;
-            const double number = QStringView(value).trimmed().toDouble(&ok);
-            if (!ok)
-                text = std::move(value);
-            else if (kind == NumberKind::Number)
-                text = numberText(number);
-            else
-                text = dateText(number, m_date1904, kind == NumberKind::Time);
-        }
-        if (text.isEmpty())
-            return;
-        if (text.size() > m_limits.maxCellLength)
-            throw WorkbookError(Failure::CellTooLong, {}, m_row);
-        if (m_cells.size() <= column)
-            m_cells.resize(column + 1);
-        m_cells[column] = std::move(text);
-        m_filled = true;
-    }
-
-    NumberKind styleKind(QStringView styleText) const
-    {
-        if (styleText.isEmpty())
-            return NumberKind::Number;
-        bool ok = false;
-        const qulonglong style = styleText.toULongLong(&ok);
-        return ok && style < m_styles.size() ? m_styles[style] : NumberKind::Number;
-    }
-
-    const std::vector<QString>& m_strings;
-    const std::vector<NumberKind>& m_styles;
-    bool m_date1904;
-    SheetSink& m_sink;
-    const Limits& m_limits;
-    qint64 m_row = 0;
-    qint64 m_rowsSeen = 0;
-    bool m_inRow = false;
-    int m_column = -1;
-    bool m_filled = false;
-    QList<QString> m_cells;
-};
-
 } // namespace
 
 void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSink& sink, const Limits& limits)
@@ -489,11 +219,18 @@ void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSi
     if (!sink.progress(0, 1))
         throw WorkbookError(Failure::Cancelled);
     const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits);
-    const std::vector<QString> strings = readSharedStrings(zip, package.sharedStringsPart, limits);
+    std::vector<QString> strings;
+    if (!package.sharedStringsPart.isEmpty()) {
+        if (const std::unique_ptr<QIODevice> part = zip.open(package.sharedStringsPart, limits.maxPartBytes / 4))
+            strings = readSharedStrings(*part, package.sharedStringsPart, limits);
+    }
     if (!sink.progress(0, 1))
         throw WorkbookError(Failure::Cancelled);
-    PartReader sheet(zip, package.sheetPart, limits.maxPartBytes);
-    SheetParser(strings, styles, package.date1904, sink, limits).parse(sheet);
+    const std::unique_ptr<QIODevice> sheet = zip.open(package.sheetPart, limits.maxPartBytes);
+    if (!sheet)
+        throw WorkbookError(Failure::Damaged, QStringLiteral("sheet part missing"));
+    const qint64 total = static_cast<const ZipPartDevice*>(sheet.get())->declaredSize();
+    readSheetRows(*sheet, package.sheetPart, total, {strings, styles, package.date1904}, sink, limits);
 }
 
 } // namespace kelvaro::workbook
