@@ -11,7 +11,7 @@
 #include "books/database.h"
 #include "books/mainbooks.h"
 #include "books/statements.h"
-#include "printing/bookpages.h"
+#include "printing/windowpages.h"
 #include "printing/fontmap.h"
 #include "printing/pagelayout.h"
 #include "printing/positionamount.h"
@@ -84,7 +84,7 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     if (isBatch()) {
         // Its own connection and query: a batch prints the whole book, whatever the main window lists.
         m_batchConnection = std::make_unique<DatabaseConnection>(books.connection().filePath(), windowName(kind));
-        const BookTable table = isImportWindow(kind) ? BookTable::Imports : BookTable::Recipients;
+        const BookTable table = recipientBookOf(kind);
         m_batchQuery = std::make_unique<BookQuery>(*m_batchConnection, table);
         m_batchQuery->reopen(statements::selectAll(table));
     }
@@ -241,39 +241,21 @@ void TemplatePrintWindow::reloadBatch()
     refreshView();
 }
 
-QHash<QString, QString> TemplatePrintWindow::recipientValues(int pageIndex) const
+RecipientRows TemplatePrintWindow::recipientRows() const
 {
-    if (isBatch())
-        return m_batchQuery->rowValues(pageIndex);
-    const BookQuery& source = isImportWindow(m_kind) ? m_books.imports() : m_books.recipients();
-    return source.currentValues();
-}
-
-int TemplatePrintWindow::pageCount() const
-{
-    // An empty (or closed) book still prints one page: the sender's side.
-    return isBatch() ? std::max(1, m_batchQuery->rowCount()) : 1;
-}
-
-PageLayout TemplatePrintWindow::page(int index) const
-{
-    return layoutPage(currentWaybill(), m_books.senders().currentValues(), recipientValues(index), m_state);
+    // A batch walks its own query; a single window the main window's current row.
+    return RecipientRows(isBatch() ? *m_batchQuery : m_books.query(recipientBookOf(m_kind)), isBatch());
 }
 
 PageSource TemplatePrintWindow::pages() const
 {
-    if (isBatch()) {
-        // Every page carries the sender that is current when the job starts.
-        return bookPages(currentWaybill(), m_books.senders().currentValues(), *m_batchQuery, m_state);
-    }
-    // Laid out when the job asks for it: each print takes the rows current at that moment.
-    return {1, [this](int) { return page(0); }};
+    // Every page carries the sender that is current when the job starts.
+    return waybillPages(currentWaybill(), m_books.senders().currentValues(), recipientRows(), m_state);
 }
 
 PageLayout TemplatePrintWindow::screenPage() const
 {
-    const int row = isBatch() ? m_batchQuery->currentRow() : 0;
-    return page(row);
+    return shownWaybill(currentWaybill(), m_books.senders().currentValues(), recipientRows(), m_state);
 }
 
 void TemplatePrintWindow::refreshView()
