@@ -1,6 +1,7 @@
 #include "templateprintwindow.h"
 #include "previewwindow.h"
 #include "printjob.h"
+#include "printtexts.h"
 #include "templatepageview.h"
 
 #include "app/artwork.h"
@@ -102,13 +103,13 @@ void TemplatePrintWindow::buildToolbar()
     panel->setAutoFillBackground(true);
     panel->setGeometry(0, 0, 881, 79);
 
-    QToolButton* fontButton = toolButton(panel, "SpeedButton1", QStringLiteral("设置字体"), artwork::Icon::SetFont, 8);
-    QToolButton* printButton = toolButton(panel, "SpeedButton2", QStringLiteral("直接打印"), artwork::Icon::DirectPrint, 81);
-    QToolButton* previewButton = toolButton(panel, "SpeedButton3", isBatch() ? QStringLiteral("批量预览") : QStringLiteral("单张预览"),
+    QToolButton* fontButton = toolButton(panel, "SpeedButton1", printtexts::setFont(), artwork::Icon::SetFont, 8);
+    QToolButton* printButton = toolButton(panel, "SpeedButton2", printtexts::printDirect(), artwork::Icon::DirectPrint, 81);
+    QToolButton* previewButton = toolButton(panel, "SpeedButton3", isBatch() ? printtexts::batchPreview() : printtexts::singlePreview(),
                                             artwork::Icon::Preview, 154);
-    QToolButton* closeButton = toolButton(panel, "SpeedButton4", QStringLiteral("关闭窗口"), artwork::Icon::CloseWindow, 227);
+    QToolButton* closeButton = toolButton(panel, "SpeedButton4", printtexts::closeWindow(), artwork::Icon::CloseWindow, 227);
 
-    auto* group = new QGroupBox(QStringLiteral("调整打印位置"), panel);
+    auto* group = new QGroupBox(printtexts::adjustPosition(), panel);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setFont(pagewidgets::songFont(15));
     group->setGeometry(432, 16, 435, 57);
@@ -128,15 +129,15 @@ void TemplatePrintWindow::buildToolbar()
     const auto confirm = [group](const char* name, int left) {
         auto* b = new QToolButton(group);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(QStringLiteral("确定"));
+        b->setText(printtexts::confirm());
         b->setAutoRaise(false);
         b->setGeometry(left, 24, 57, 21);
         return b;
     };
-    label("Label1", QStringLiteral("上下移动"), 22);
+    label("Label1", printtexts::moveVertically(), 22);
     m_verticalEdit = edit("Edit1", 89);
     QToolButton* verticalButton = confirm("SpeedButton5", 144);
-    label("Label2", QStringLiteral("左右移动"), 229);
+    label("Label2", printtexts::moveHorizontally(), 229);
     m_horizontalEdit = edit("Edit2", 296);
     QToolButton* horizontalButton = confirm("SpeedButton6", 352);
 
