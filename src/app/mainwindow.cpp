@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "appinfo.h"
+#include "apptexts.h"
 #include "clickablelabel.h"
 #include "mainwindowframe.h"
 #include "messageservice.h"
@@ -60,7 +61,7 @@ void MainWindow::reopenBooksAfterImport()
 {
     // The sender book lists only the senders whose name holds the chosen sender's, until
     // 寄件信息 or 切换 lists them all again.
-    const QString chosen = m_senderPage->chosenSenderName()->text();
+    const QString chosen = m_senderPage->chosenSenderName();
     m_books.senders().reopen(statements::search(BookTable::Senders, QStringLiteral("姓名"), chosen));
     m_books.recipients().reopen(statements::selectAll(BookTable::Recipients));
     m_books.imports().reopen(statements::selectAll(BookTable::Imports));
@@ -75,16 +76,16 @@ void MainWindow::buildMenus()
 {
     m_dataMenu = new QMenu(this);
     m_dataMenu->setObjectName(QStringLiteral("PopupMenu3"));
-    m_dataMenu->addAction(QStringLiteral("数据备份"))->setObjectName(QStringLiteral("N1"));
-    m_dataMenu->addAction(QStringLiteral("数据恢复"))->setObjectName(QStringLiteral("N2"));
+    m_dataMenu->addAction(apptexts::backup())->setObjectName(QStringLiteral("N1"));
+    m_dataMenu->addAction(apptexts::restore())->setObjectName(QStringLiteral("N2"));
 
     m_helpMenu = new QMenu(this);
     m_helpMenu->setObjectName(QStringLiteral("PopupMenu4"));
-    QAction* help = m_helpMenu->addAction(QStringLiteral("使用帮助"));
+    QAction* help = m_helpMenu->addAction(apptexts::help());
     help->setObjectName(QStringLiteral("N3"));
-    QAction* faq = m_helpMenu->addAction(QStringLiteral("常见问题"));
+    QAction* faq = m_helpMenu->addAction(apptexts::faq());
     faq->setObjectName(QStringLiteral("N5"));
-    QAction* site = m_helpMenu->addAction(QStringLiteral("软件网站"));
+    QAction* site = m_helpMenu->addAction(apptexts::website());
     site->setObjectName(QStringLiteral("N6"));
     connect(help, &QAction::triggered, this, &MainWindow::openHelp);
     connect(faq, &QAction::triggered, this, [this] { m_platform.openUrl(appinfo::faqPage()); });

@@ -1,5 +1,6 @@
 #include "snapshotreader.h"
 #include "database.h"
+#include "booktexts.h"
 #include "databaseerror.h"
 #include "sqlitehandle.h"
 

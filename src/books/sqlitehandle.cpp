@@ -1,4 +1,5 @@
 #include "sqlitehandle.h"
+#include "booktexts.h"
 #include "database.h"
 #include "databaseerror.h"
 
@@ -12,10 +13,10 @@ namespace kelvaro {
 sqlite3* sqliteHandle(DatabaseConnection& connection)
 {
     if (!connection.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
+        throw DatabaseError(booktexts::connectionClosed());
     const QVariant handle = connection.database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("数据库驱动不是 SQLite。"));
+        throw DatabaseError(booktexts::notSqlite());
     return *static_cast<sqlite3* const*>(handle.data());
 }
 

@@ -418,6 +418,20 @@ void TestCatalogue::malformedTablesFail_data()
                                        << "\"colour\" is no field attribute";
     QTest::newRow("override off the page") << "overrides" << "TPedForm\t20\t8\twidth\t124" << "TPedForm\t20\t8\twidth\t900"
                                            << "TPedForm template 20: field 8 leaves";
+    // The menus table and the templates must agree on every template and courier.
+    QTest::newRow("menu item missing") << "menus" << "15\tN7\tN28\tN17\tN39\t\n" << ""
+                                       << "no menu item for template 15";
+    QTest::newRow("item name twice") << "menus" << "14\tN98\t" << "14\tN99\t" << "item name \"N99\" used twice";
+    QTest::newRow("submenu missing") << "menus" << "中通快递单模板\tN13\tN35\tN24\tN46\t\n" << ""
+                                     << "no submenu for \"中通快递单模板\"";
+    QTest::newRow("submenu of a single template") << "menus" << "1\tEMS1" << "EMS快递单模板\tX1\tX2\tX3\tX4\t\n1\tEMS1"
+                                                  << "submenu \"EMS快递单模板\" is no courier with several";
+    QTest::newRow("template not in the catalogue") << "menus" << "1\tEMS1" << "37\tX1\tX2\tX3\tX4\t\n1\tEMS1"
+                                                   << "cell 1 \"37\" is not a whole number from 1 to 36";
+    QTest::newRow("variant twice") << "templates" << "28\t中通快递单模板\t模板二" << "28\t中通快递单模板\t模板一"
+                                   << "\"中通快递单模板\" has two templates 模板一";
+    QTest::newRow("variant of a single template") << "templates" << "3\t天天快递单模板\t" << "3\t天天快递单模板\t模板一"
+                                                  << "template 3 is the only one";
 }
 
 void TestCatalogue::malformedTablesFail()
@@ -427,10 +441,11 @@ void TestCatalogue::malformedTablesFail()
     QFETCH(QString, to);
     QFETCH(QString, message);
     Catalogue::Tables tables = builtInCatalogueTables();
-    QString& text = table == QLatin1String("fields")      ? tables.fields
-                    : table == QLatin1String("templates") ? tables.templates
+    QString& text = table == QLatin1String("fields")       ? tables.fields
+                    : table == QLatin1String("templates")  ? tables.templates
                     : table == QLatin1String("brandlines") ? tables.brandLines
-                                                          : tables.overrides;
+                    : table == QLatin1String("menus")      ? tables.menus
+                                                           : tables.overrides;
     QCOMPARE(text.count(from), 1);
     text.replace(from, to);
     try {

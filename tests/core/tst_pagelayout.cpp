@@ -2,7 +2,7 @@
 // same lines on every device.
 #include "printing/fontmap.h"
 #include "printing/pageoutput.h"
-#include "templates/backgroundpicture.h"
+#include "printing/backgroundpicture.h"
 #include "templates/catalogue.h"
 
 #include <QFontMetricsF>

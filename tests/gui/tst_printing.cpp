@@ -191,7 +191,7 @@ void TestPrinting::batchPrintsEveryRowInOrderInOneJob()
 {
     f.clickRow(QStringLiteral("DBGridEh2"), 2); // the main window's current row plays no part
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 9, QStringLiteral("batch"));
-    QCOMPARE(window->pageCount(), 3);
+    QCOMPARE(window->pages().pageCount, 3);
     const QStringList pdfs = print(window);
     QCOMPARE(pdfs.size(), 1);
     QCOMPARE(window->batchQuery()->currentRow(), 2); // the run ends on the last row
@@ -255,7 +255,7 @@ void TestPrinting::emptyBookPrintsTheSenderOnly()
 void TestPrinting::rowAddedInTheMainWindowIsPrintedAtTheNextOpening()
 {
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 15, QStringLiteral("added"));
-    QCOMPARE(window->pageCount(), 3);
+    QCOMPARE(window->pages().pageCount, 3);
     window->close();
     f.window->pageControl()->setCurrentIndex(1);
     f.type(QStringLiteral("Edit10"), QStringLiteral("赵新来"));

@@ -328,7 +328,7 @@ void TestTemplateMenus::emptyBooksDoNotStopTheMenus()
             // Every field empty; the page is there with its brand line.
             for (const FieldLayout& field : window->screenPage().fields)
                 QVERIFY2(field.lines.empty(), qPrintable(field.column));
-            QCOMPARE(window->pageCount(), 1);
+            QCOMPARE(window->pages().pageCount, 1);
         });
         QCOMPARE(name, windowName(test::kMenuWindows[m]));
     }

@@ -42,7 +42,6 @@ public:
     void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
 
     BookGrid* grid() const { return m_grid; }
-    QLineEdit* pathEdit() const { return m_path; }
 
 signals:
     void pageRequested();
