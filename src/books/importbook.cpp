@@ -8,6 +8,7 @@
 #include "workbook/workbookreader.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -59,7 +60,10 @@ public:
             filled = filled || (source < cells.size() && !cells[source].isEmpty());
         if (!filled)
             return;
-        m_rows.beginRow(0);
+        qsizetype length = 0;
+        for (qsizetype source : m_sourceOf)
+            length += source < cells.size() ? cells[source].size() : 0;
+        m_rows.beginRow(0, length);
         for (qsizetype source : m_sourceOf) {
             const QString& text = source < cells.size() ? cells[source] : m_empty;
             m_characters += text.size();
@@ -120,6 +124,15 @@ void execute(sqlite3* db, const char* sql)
         throw ImportError(importtexts::databaseFailed(sqliteMessage(db)));
 }
 
+int cacheSize(sqlite3* db)
+{
+    PreparedStatement pragma;
+    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &pragma.handle, nullptr) != SQLITE_OK
+        || sqlite3_step(pragma.handle) != SQLITE_ROW)
+        return -2000; // SQLite's default
+    return sqlite3_column_int(pragma.handle, 0);
+}
+
 } // namespace
 
 SnapshotRows readImportRows(const QString& path, ImportProgress* progress)
@@ -155,6 +168,11 @@ void replaceImportBook(DatabaseConnection& connection, const SnapshotRows& rows,
                                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
                                      .toUtf8();
 
+    // A larger page cache keeps a large import from spilling to the file before the commit;
+    // the connection gets its own back afterwards.
+    const QByteArray cacheBefore = QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(cacheSize(db));
+    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    const auto restoreCache = qScopeGuard([&] { sqlite3_exec(db, cacheBefore.constData(), nullptr, nullptr, nullptr); });
     // IMMEDIATE: the write lock is taken (or waited for) before anything changes.
     execute(db, "BEGIN IMMEDIATE");
     try {

@@ -30,10 +30,12 @@ QStringView SnapshotRows::cellView(int row, int column) const
     return QStringView(m_texts[static_cast<size_t>(row)]).mid(begin, end - begin);
 }
 
-void SnapshotRows::beginRow(qint64 rowid)
+void SnapshotRows::beginRow(qint64 rowid, qsizetype expectedLength)
 {
     m_rowids.push_back(rowid);
     m_texts.emplace_back();
+    if (expectedLength > 0)
+        m_texts.back().reserve(expectedLength);
 }
 
 void SnapshotRows::addCell(const QChar* text, qsizetype length)

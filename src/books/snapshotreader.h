@@ -26,7 +26,7 @@ public:
 
     void append(qint64 rowid, const QStringList& cells);
     // Appends a row whose cells arrive one by one (the reader).
-    void beginRow(qint64 rowid);
+    void beginRow(qint64 rowid, qsizetype expectedLength = 0);
     void addCell(const QChar* text, qsizetype length);
     void setCell(int row, int column, const QString& text);
     // Removes the given rows (ascending, unique).

@@ -35,14 +35,17 @@ void unescapeText(QString& text)
 
 namespace {
 
-// The local part of a name that expat gives as "namespace|local".
+// The local part of a name: "x:c" is "c". Namespaces are not resolved (cheaper by a good
+// part of the parse): a workbook part uses one namespace for its elements, whatever prefix.
 const char* localName(const char* name)
 {
-    const char* bar = std::strrchr(name, '|');
-    return bar ? bar + 1 : name;
+    for (const char* p = name; *p; ++p)
+        if (*p == ':')
+            return p + 1;
+    return name;
 }
 
-// An attribute without a namespace (r, t, s); null when absent.
+// An attribute without a prefix (r, t, s); null when absent.
 const char* attribute(const char** attributes, const char* name)
 {
     for (const char** a = attributes; *a; a += 2)
@@ -57,7 +60,7 @@ template <typename Handler>
 class ExpatParse {
 public:
     ExpatParse(Handler& handler, QIODevice& part, const QString& name)
-        : m_handler(handler), m_part(part), m_name(name), m_parser(XML_ParserCreateNS(nullptr, '|'))
+        : m_handler(handler), m_part(part), m_name(name), m_parser(XML_ParserCreate(nullptr))
     {
         if (!m_parser)
             throw WorkbookError(Failure::TooLarge, QStringLiteral("XML parser"));
