@@ -142,6 +142,8 @@ SnapshotRows readImportRows(const QString& path, ImportProgress* progress)
         workbook::readWorkbook(path, QString::fromLatin1(kImportSheet), sink);
     } catch (const WorkbookError& e) {
         throw ImportError(reasonFor(e, path));
+    } catch (const std::bad_alloc&) {
+        throw ImportError(importtexts::tooLarge());
     }
     sink.checkTitles();
     return sink.takeRows();

@@ -110,6 +110,9 @@ ImportOutcome ImportRunner::run(const QString& path)
             rows = readImportRows(path, &reading);
         } catch (const ImportError& e) {
             failure = e.reason();
+        } catch (const std::exception&) {
+            // Nothing may leave the worker thread: that would end the program.
+            failure = importtexts::damaged();
         }
     }));
 
