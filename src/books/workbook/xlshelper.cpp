@@ -8,6 +8,10 @@
 #include <QtEndian>
 
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace kelvaro::workbook {
 
@@ -87,6 +91,9 @@ void useThisProgramAsXlsHelper()
 
 int runXlsHelper(const QString& path, const QString& sheetName)
 {
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY); // the frames are bytes, not text
+#endif
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
