@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 
@@ -214,11 +215,14 @@ void readXls(const QString& path, const QString& sheetName, SheetSink& sink, con
         throw WorkbookError(Failure::Unreadable, QStringLiteral("helper did not start: ") + helper.errorString());
     XlsHelperFrames frames(sink, limits);
     try {
-        // A helper that says nothing for a minute is stuck in the file; while it is quiet the
-        // sink is still asked now and then, so that a cancel is heard.
+        // FreeXL reads the whole file before the helper can say anything, at well over 5 MB a
+        // second; a helper quiet for much longer than that is stuck in the file (the fuzz
+        // target found a file that makes FreeXL loop). While it is quiet the sink is still
+        // asked now and then, so that a cancel is heard.
+        const qint64 quietLimitMs = 5000 + QFileInfo(path).size() / (5 << 20) * 1000;
         QElapsedTimer quiet;
         quiet.start();
-        while (!frames.finished() && quiet.elapsed() < 60000) {
+        while (!frames.finished() && quiet.elapsed() < quietLimitMs) {
             if (helper.bytesAvailable() > 0 || helper.waitForReadyRead(200)) {
                 frames.feed(helper.readAll());
                 quiet.restart();
