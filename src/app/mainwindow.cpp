@@ -161,7 +161,7 @@ void MainWindow::openTemplateMenu(bool batch)
     }
 }
 
-void MainWindow::formCreate()
+void MainWindow::completeStartup()
 {
     m_platform.writeDesktopShortcut(QCoreApplication::applicationFilePath());
     m_hotKeyRegistered = m_platform.registerHelpHotKey(this, [this] { openHelp(); });
@@ -180,11 +180,11 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        formShow();
+        emptyEditsOnFirstShow();
     }
 }
 
-void MainWindow::formShow()
+void MainWindow::emptyEditsOnFirstShow()
 {
     m_senderPage->clearEdits();
     m_recipientPage->clearEditsAndSearch();

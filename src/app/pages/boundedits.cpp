@@ -1,7 +1,9 @@
 #include "boundedits.h"
 #include "pagewidgets.h"
 
+#include "app/messageservice.h"
 #include "books/bookquery.h"
+#include "books/booktexts.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -63,6 +65,16 @@ void BoundEdits::clear(const QStringList& except) const
     for (qsizetype i = 0; i < m_edits.size(); ++i)
         if (!except.contains(m_columns[i]))
             pagewidgets::empty(m_edits[i]);
+}
+
+void changeCurrentRow(QWidget* page, const BoundEdits& edits, BookQuery& book, MessageService& messages)
+{
+    if (book.rowCount() == 0) {
+        messages.prompt(page, booktexts::nothingToChange());
+        return;
+    }
+    book.updateCurrent(edits.changedValues());
+    messages.prompt(page, booktexts::changeDone());
 }
 
 } // namespace kelvaro

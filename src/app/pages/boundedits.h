@@ -14,6 +14,7 @@ class QWidget;
 namespace kelvaro {
 
 class BookQuery;
+class MessageService;
 
 // An edit of a book page and the column it is bound to, with its label before it.
 struct EditField {
@@ -46,5 +47,9 @@ private:
     QStringList m_columns;
     QList<QLineEdit*> m_edits;
 };
+
+// 修改 of a book page: writes the edits the user changed into the book's current row and
+// says so; a book without rows has nothing to change.
+void changeCurrentRow(QWidget* page, const BoundEdits& edits, BookQuery& book, MessageService& messages);
 
 } // namespace kelvaro

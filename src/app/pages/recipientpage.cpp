@@ -136,12 +136,7 @@ void RecipientPage::add()
 
 void RecipientPage::change()
 {
-    if (m_recipients.rowCount() == 0) {
-        m_messages.prompt(this, booktexts::nothingToChange());
-    } else {
-        m_recipients.updateCurrent(m_edits->changedValues());
-        m_messages.prompt(this, booktexts::changeDone());
-    }
+    changeCurrentRow(this, *m_edits, m_recipients, m_messages);
     setEditState(true);
     clearEdits();
 }

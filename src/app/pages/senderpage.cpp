@@ -201,12 +201,7 @@ void SenderPage::add()
 
 void SenderPage::change()
 {
-    if (m_senders.rowCount() == 0) {
-        m_messages.prompt(this, booktexts::nothingToChange());
-    } else {
-        m_senders.updateCurrent(m_edits->changedValues());
-        m_messages.prompt(this, booktexts::changeDone());
-    }
+    changeCurrentRow(this, *m_edits, m_senders, m_messages);
     setEditState(true);
     clearEdits();
 }

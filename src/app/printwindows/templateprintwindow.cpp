@@ -303,13 +303,8 @@ void TemplatePrintWindow::shiftHorizontal()
 
 void TemplatePrintWindow::printDirect()
 {
-    // A press while this window's job runs (the progress window lets events through).
-    if (m_printing)
-        return;
-    m_printing = true;
     const bool printed = printToDefaultPrinter(this, m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages());
-    m_printing = false;
-    // Nothing printed (no printer, refused, cancelled): nothing else changes either.
+    // Nothing printed (or a job already running) (no printer, refused, cancelled): nothing else changes either.
     if (printed)
         standOnLastRow();
 }

@@ -90,7 +90,6 @@ private:
     FieldFont m_lastFont; // what the font dialog starts with
     int m_outerHeight = 0;
     int m_appliedFrameHeight = 0; // title bar and borders the height was last fitted to
-    bool m_printing = false;
     // The sum of every shift pressed, in 64 bits: int32 amounts can be added without end.
     qint64 m_shiftX = 0;
     qint64 m_shiftY = 0;
