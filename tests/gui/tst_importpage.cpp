@@ -152,7 +152,9 @@ void TestImportPage::progressWindowAndCancel()
 {
     QFETCH(bool, cancel);
     // Any import counts as long here: the progress window shows at once.
-    f.window->importPage()->setProgressDelay(0);
+    auto* page = f.window->findChild<ImportPage*>(QStringLiteral("ImportPage"));
+    QVERIFY(page);
+    page->setProgressDelay(0);
     QStringList seen;
     QTimer watcher;
     watcher.setInterval(0);
