@@ -50,4 +50,29 @@ QString missingColumn(const QString& file, const QString& folder, const QString&
     return QStringLiteral("数据库文件“%1”的数据表“%3”缺少列“%4”。\n文件夹：%2").arg(file, folder, table, column);
 }
 
+QString engineFailure(int engineCode, const QString& engineText)
+{
+    QString sentence;
+    // Primary result codes of SQLite.
+    switch (engineCode & 0xff) {
+    case 5:
+    case 6: sentence = QStringLiteral("数据库文件正被其他程序占用，操作没有完成。"); break;
+    case 7: sentence = QStringLiteral("内存不足，数据库操作没有完成。"); break;
+    case 8: sentence = QStringLiteral("数据库文件是只读的，修改无法保存。"); break;
+    case 9: sentence = QStringLiteral("数据库操作耗时过长，已被中止。数据库文件中的数据表可能有问题。"); break;
+    case 10: sentence = QStringLiteral("读写数据库文件时出错，操作没有完成。"); break;
+    case 11:
+    case 26: sentence = QStringLiteral("数据库文件已损坏，无法读取其中的数据。"); break;
+    case 13: sentence = QStringLiteral("磁盘已满，数据无法写入数据库文件。"); break;
+    case 14: sentence = QStringLiteral("数据库文件无法打开。"); break;
+    case 18: sentence = QStringLiteral("数据太长，数据库无法处理。"); break;
+    case 19: sentence = QStringLiteral("数据库拒绝了这个值。"); break;
+    default:
+        sentence = engineText.contains(QLatin1String("pattern too complex"))
+            ? QStringLiteral("查询文字太长或通配符太多，数据库无法执行这次查询。")
+            : QStringLiteral("数据库无法完成这项操作。");
+    }
+    return engineText.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + engineText;
+}
+
 } // namespace kelvaro::booktexts

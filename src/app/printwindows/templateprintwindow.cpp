@@ -86,8 +86,8 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
         // Its own connection and query: a batch prints the whole book, whatever the main window lists.
         m_batchConnection = std::make_unique<DatabaseConnection>(books.connection().filePath(), windowName(kind));
         const BookTable table = recipientBookOf(kind);
+        // Read each time the window is shown (reloadBatch()), not while the program starts.
         m_batchQuery = std::make_unique<BookQuery>(*m_batchConnection, table);
-        m_batchQuery->reopen(statements::selectAll(table));
     }
     refreshView();
 }
