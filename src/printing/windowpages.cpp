@@ -18,6 +18,17 @@ BookTable recipientBookOf(TemplateWindow window)
     return isImportWindow(window) ? BookTable::Imports : BookTable::Recipients;
 }
 
+QString thermalWindowName(TemplateWindow window)
+{
+    switch (window) {
+    case TemplateWindow::RecipientSingle: return QStringLiteral("TRddForm");
+    case TemplateWindow::ImportSingle: return QStringLiteral("TErdForm");
+    case TemplateWindow::RecipientBatch: return QStringLiteral("TPrdForm");
+    case TemplateWindow::ImportBatch: return QStringLiteral("TPerdForm");
+    }
+    return {};
+}
+
 int RecipientRows::pageCount() const
 {
     return m_batch ? std::max(1, m_book->rowCount()) : 1;
@@ -34,9 +45,24 @@ RowValues RecipientRows::shown() const
     return m_book->currentValues();
 }
 
+namespace {
+
+template <typename Source, typename Layout>
+Source pagesOfRows(const RecipientRows& rows, std::function<Layout(const RowValues& recipient)> layout)
+{
+    return Source(rows.pageCount(), [rows, layout = std::move(layout)](int index) { return layout(rows.page(index)); });
+}
+
+} // namespace
+
 PageSource recipientPages(const RecipientRows& rows, std::function<PageLayout(const RowValues& recipient)> layout)
 {
-    return {rows.pageCount(), [rows, layout = std::move(layout)](int index) { return layout(rows.page(index)); }};
+    return pagesOfRows<PageSource>(rows, std::move(layout));
+}
+
+PrintSource recipientPages(const RecipientRows& rows, std::function<LabelLayout(const RowValues& recipient)> layout)
+{
+    return pagesOfRows<PrintSource>(rows, std::move(layout));
 }
 
 PageSource waybillPages(const WaybillTemplate& waybill, const RowValues& sender, const RecipientRows& rows,
@@ -51,6 +77,24 @@ PageLayout shownWaybill(const WaybillTemplate& waybill, const RowValues& sender,
                         const PrintState& state)
 {
     return layoutPage(waybill, sender, rows.shown(), state);
+}
+
+} // namespace kelvaro
+
+namespace kelvaro {
+
+PrintSource labelPages(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
+                       const LabelState& state)
+{
+    return recipientPages(rows, [&label, sender, state](const RowValues& recipient) {
+        return layoutLabel(label, sender, recipient, state);
+    });
+}
+
+LabelLayout shownLabel(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
+                       const LabelState& state)
+{
+    return layoutLabel(label, sender, rows.shown(), state);
 }
 
 } // namespace kelvaro
