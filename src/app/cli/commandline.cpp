@@ -19,7 +19,10 @@ QString usage()
         "                                                   print a book as tab-separated text\n"
         "       kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                      [--shift-x PX] [--shift-y PX] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
-        "                                                   write the waybill pages a template window prints\n");
+        "                                                   write the waybill pages a template window prints\n"
+        "       kelvaro render --thermal [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
+        "                      [--shift-x PX] [--shift-y PX] [--date YYYY-MM-DD] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
+        "                                                   write the 100 x 180 mm labels a thermal window prints\n");
 }
 
 int run(int argc, char** argv)

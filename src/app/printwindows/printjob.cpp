@@ -70,7 +70,7 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
     printer.setDocName(documentName);
 }
 
-bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages)
+bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PrintSource& pages)
 {
     // The progress window lets events through: a second press must not start a job
     // inside the running one.
@@ -122,7 +122,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
 }
 
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
-                           const PageSource& pages)
+                           const PrintSource& pages)
 {
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (defaultPrinter.isNull()) {

@@ -26,4 +26,9 @@ inline QString thumbnails() { return QStringLiteral("缩略图"); }
 inline QString progress(int percent) { return QStringLiteral("%1%").arg(percent); }
 inline QString pageOf(int page, int count) { return QStringLiteral("第 %1/%2 页").arg(page).arg(count); }
 
+// The thermal label windows and their menus.
+inline QString thermalCaption() { return QStringLiteral("热敏快递单模板"); }
+inline QString thermalSingle() { return QStringLiteral("单张打印【100*180】"); }
+inline QString thermalBatch() { return QStringLiteral("批量打印【100*180】"); }
+
 } // namespace kelvaro::printtexts
