@@ -1,6 +1,8 @@
 #include "catalogue.h"
 #include "tablereader.h"
 
+#include "books/booktables.h"
+
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -13,19 +15,13 @@ namespace kelvaro {
 
 namespace {
 
-// The columns a field may print, per side: the book columns less the sender's 备注 and the
+// The columns a field may print, per side: the book's columns less the sender's 备注 and the
 // recipient's 运单号, which no waybill carries.
-const QStringList& printableColumns(Side side)
+bool printable(Side side, const QString& column)
 {
-    static const QStringList sender = {QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("寄件单位"),
-                                       QStringLiteral("地址"), QStringLiteral("邮编"), QStringLiteral("手机"),
-                                       QStringLiteral("电话"), QStringLiteral("签名"), QStringLiteral("年"),
-                                       QStringLiteral("月"), QStringLiteral("日")};
-    static const QStringList recipient = {QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("收件单位"),
-                                          QStringLiteral("地址"), QStringLiteral("邮编"), QStringLiteral("手机"),
-                                          QStringLiteral("电话"), QStringLiteral("内件品名"), QStringLiteral("数量"),
-                                          QStringLiteral("备注")};
-    return side == Side::Sender ? sender : recipient;
+    const BookTable book = side == Side::Sender ? BookTable::Senders : BookTable::Recipients;
+    const QString unprinted = side == Side::Sender ? QStringLiteral("备注") : QStringLiteral("运单号");
+    return column != unprinted && bookColumns(book).contains(column);
 }
 
 constexpr int kStandardFontPx = 15;
@@ -91,7 +87,7 @@ void readFields(const QString& text, std::vector<WaybillTemplate>& templates)
         else
             table.fail(row, QStringLiteral("side \"%1\" is neither S nor R").arg(row.cells[3]));
         f.column = row.cells[4];
-        if (!printableColumns(f.side).contains(f.column))
+        if (!printable(f.side, f.column))
             table.fail(row, QStringLiteral("\"%1\" is no column the %2 side prints")
                                 .arg(f.column, f.side == Side::Sender ? QStringLiteral("sender") : QStringLiteral("recipient")));
         f.rect = QRect(table.integer(row, 5, 0, 2000), table.integer(row, 6, 0, 2000), table.integer(row, 7, 1, 2000),
@@ -216,6 +212,7 @@ Catalogue::Catalogue(const Tables& tables)
     applyOverrides(tables.overrides, m_windows);
     for (const std::vector<WaybillTemplate>& window : m_windows)
         checkWindow(window);
+    m_menus = readMenuTree(tables.menus, common);
 }
 
 const WaybillTemplate* Catalogue::find(TemplateWindow window, int number) const
@@ -234,7 +231,8 @@ const std::vector<WaybillTemplate>& Catalogue::templates(TemplateWindow window) 
 Catalogue::Tables builtInCatalogueTables()
 {
     return {readResource(QStringLiteral(":/templates/templates.tsv")), readResource(QStringLiteral(":/templates/fields.tsv")),
-            readResource(QStringLiteral(":/templates/brandlines.tsv")), readResource(QStringLiteral(":/templates/overrides.tsv"))};
+            readResource(QStringLiteral(":/templates/brandlines.tsv")), readResource(QStringLiteral(":/templates/overrides.tsv")),
+            readResource(QStringLiteral(":/templates/menus.tsv"))};
 }
 
 const Catalogue& builtInCatalogue()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue.h" // CatalogueError
+#include "catalogue.h"
 
 #include <QSize>
 #include <QString>
@@ -10,14 +10,15 @@
 
 namespace kelvaro {
 
+// The catalogue's tables are tab-separated text: one row per line, lines starting with '#'
+// are comments. The reader names the table, the line and the fault of anything malformed.
+
 // One data row of a table, with its line number for messages.
 struct TableRow {
     int line = 0;
     QStringList cells;
 };
 
-// A tab-separated table compiled into the program: blank lines and lines starting with
-// "#" are skipped; every fault names the table, the line and what is wrong.
 class TableReader {
 public:
     TableReader(QString name, const QString& text) : m_name(std::move(name))

@@ -2,6 +2,7 @@
 // back with pdftotext -bbox), and every barcode read back by zxing-cpp and zbarimg from a
 // 203 dpi rasterisation, as a thermal printer would print it.
 #include "support/barcodescan.h"
+#include "support/poppler.h"
 
 #include "printing/barcode.h"
 #include "printing/fontmap.h"
@@ -10,8 +11,6 @@
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,20 +28,11 @@ struct Word {
 
 QList<QList<Word>> pdfWords(const QString& pdf)
 {
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    process.waitForFinished(60000);
     QList<QList<Word>> pages;
-    const QStringList chunks = QString::fromUtf8(process.readAllStandardOutput()).split(QStringLiteral("<page "));
-    for (int i = 1; i < chunks.size(); ++i) {
+    for (const QList<test::poppler::Word>& page : test::poppler::words(pdf)) {
         QList<Word> words;
-        for (auto it = word.globalMatch(chunks[i]); it.hasNext();) {
-            const auto m = it.next();
-            words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) / kPtPerMm,
-                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()) / kPtPerMm)});
-        }
+        for (const test::poppler::Word& w : page)
+            words.push_back({w.text, QRectF(w.box.topLeft() / kPtPerMm, w.box.size() / kPtPerMm)});
         pages.push_back(words);
     }
     return pages;
@@ -226,11 +216,11 @@ void TestThermalLabel::everyTextAtItsPlace()
     const QString pdf = m_dir.filePath(QStringLiteral("places-%1-%2.pdf").arg(shift.x()).arg(shift.y()));
     QVERIFY(writePdf(pdf, PrintSource(1, [&](int) { return layoutLabel(label, sender, recipient, state); })));
 
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    info.waitForFinished();
     // Qt rounds the paper to whole points: 100.01 x 180.45 mm is 283.5 x 511.5 pt.
-    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Page size:\\s+28[34] x 51[12] pts"))));
+    const QList<QSizeF> sizes = test::poppler::pageSizes(pdf);
+    QCOMPARE(sizes.size(), 1);
+    QVERIFY2(qAbs(sizes[0].width() - 283.5) <= 1 && qAbs(sizes[0].height() - 511.5) <= 1,
+             qPrintable(QStringLiteral("%1 x %2 pt").arg(sizes[0].width()).arg(sizes[0].height())));
 
     const QList<QList<Word>> pages = pdfWords(pdf);
     QCOMPARE(pages.size(), 1);

@@ -114,8 +114,14 @@ private:
 
 void TestPrinting::initTestCase()
 {
-    if (!cups::schedulerRunning())
-        QSKIP("CUPS is not running: start it with scripts/cups-pdf.sh start (scripts/test.sh does)");
+    if (!cups::schedulerRunning()) {
+        // A machine without CUPS on purpose says so; anywhere else a missing scheduler is a fault
+        // of the set-up, and skipping would let a run pass that printed nothing.
+        if (qEnvironmentVariable("KELVARO_NO_CUPS") == QLatin1String("1"))
+            QSKIP("CUPS is absent on purpose (KELVARO_NO_CUPS=1): the printing tests do not run");
+        QFAIL("CUPS is not running: start it with scripts/cups-pdf.sh start (scripts/test.sh does), "
+              "or set KELVARO_NO_CUPS=1 where there is no CUPS on purpose");
+    }
     QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(),
              "CUPS runs but there is no default printer: run through ctest (it sets LPDEST=PDF) after scripts/cups-pdf.sh start, which adds the queue PDF");
 }

@@ -10,7 +10,7 @@ using namespace kelvaro;
 
 namespace {
 
-// The menu table, written out here from the published table rather than read from the
+// The reference menu table, written out here once more rather than read from the
 // program: courier entry, sub-entry, template, window caption, item names in PopupMenu1 /
 // PopupMenu2 / PopupMenu5 / PopupMenu6.
 struct Leaf {

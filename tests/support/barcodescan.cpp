@@ -1,6 +1,6 @@
 #include "barcodescan.h"
+#include "poppler.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <ZXing/ReadBarcode.h>
@@ -51,13 +51,11 @@ QStringList decodeWithZbar(const QStringList& imageFiles)
 {
     QStringList texts;
     for (const QString& file : imageFiles) {
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--nodbus"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
-                                               QStringLiteral("-Scode128.enable"), file});
-        if (!zbar.waitForFinished(60000))
-            return {};
+        const ProcessResult zbar = runProgram(QStringLiteral("zbarimg"), {QStringLiteral("--nodbus"), QStringLiteral("-q"),
+                                                                          QStringLiteral("-Sdisable"),
+                                                                          QStringLiteral("-Scode128.enable"), file});
         QStringList found;
-        for (const QString& line : QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line : zbar.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (line.startsWith(QLatin1String("CODE-128:")))
                 found << line.mid(9);
         found.sort();
@@ -69,18 +67,12 @@ QStringList decodeWithZbar(const QStringList& imageFiles)
 BarcodeScan scanPdfPage(const QString& pdf, int page, int dpi, const QList<double>& cutsMm)
 {
     BarcodeScan scan;
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                    QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                    QStringLiteral("-singlefile"), pdf, prefix});
-    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
+    scan.grey = poppler::rasterise(pdf, page, dpi);
+    if (scan.grey.isNull())
         return scan;
-    const QString file = prefix + QStringLiteral(".png");
-    scan.grey = QImage(file).convertToFormat(QImage::Format_Grayscale8);
     scan.zxing = decodeWithZxing(scan.grey);
+    // zbarimg reads real files only.
+    QTemporaryDir dir;
     QStringList parts;
     int top = 0;
     QList<double> cuts = cutsMm;

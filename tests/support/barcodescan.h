@@ -4,6 +4,7 @@
 // same image saved as a real file. A page of a PDF is rasterised with poppler's pdftoppm.
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 

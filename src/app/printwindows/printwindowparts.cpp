@@ -1,6 +1,7 @@
 #include "printwindowparts.h"
 #include "previewwindow.h"
 #include "printjob.h"
+#include "printtexts.h"
 
 #include "app/messageservice.h"
 #include "app/pages/pagewidgets.h"
@@ -36,7 +37,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
 PositionControls buildPositionGroup(QWidget* panel, const QRect& geometry, const char* verticalButtonName,
                                     const char* horizontalButtonName)
 {
-    auto* group = new QGroupBox(QStringLiteral("调整打印位置"), panel);
+    auto* group = new QGroupBox(printtexts::adjustPosition(), panel);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setFont(pagewidgets::songFont(15));
     group->setGeometry(geometry);
@@ -56,16 +57,16 @@ PositionControls buildPositionGroup(QWidget* panel, const QRect& geometry, const
     const auto confirm = [group](const char* name, int left) {
         auto* b = new QToolButton(group);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(QStringLiteral("确定"));
+        b->setText(printtexts::confirm());
         b->setAutoRaise(false);
         b->setGeometry(left, 24, 57, 21);
         return b;
     };
     PositionControls controls;
-    label("Label1", QStringLiteral("上下移动"), 22);
+    label("Label1", printtexts::moveVertically(), 22);
     controls.verticalEdit = edit("Edit1", 89);
     controls.verticalButton = confirm(verticalButtonName, 144);
-    label("Label2", QStringLiteral("左右移动"), 229);
+    label("Label2", printtexts::moveHorizontally(), 229);
     controls.horizontalEdit = edit("Edit2", 296);
     controls.horizontalButton = confirm(horizontalButtonName, 352);
     return controls;
@@ -120,15 +121,9 @@ bool WindowRecipients::standOnLastRow()
 bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
                  const PrintSource& pages)
 {
-    // The progress window lets events through: a press while the job runs starts nothing.
-    static bool printing = false;
-    if (printing)
-        return false;
-    printing = true;
-    const bool printed = printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages);
-    printing = false;
-    // Nothing printed (no printer, refused, cancelled): nothing else changes either.
-    if (!printed)
+    // Nothing printed (no printer, refused, cancelled, or a job of the program already
+    // running): nothing else changes either.
+    if (!printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages))
         return false;
     // A batch run walks the book: afterwards the window shows its last recipient until the
     // book is read again.

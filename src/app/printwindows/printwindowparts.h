@@ -76,8 +76,8 @@ private:
     std::unique_ptr<BookQuery> m_batchQuery;
 };
 
-// 直接打印: the pages on the default printer in one job. A press while the window's own job
-// runs does nothing. True when every page went out; a batch window then stands on its last row.
+// 直接打印: the pages on the default printer in one job. True when every page went out; a
+// batch window then stands on its last row.
 bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
                  const PrintSource& pages);
 // 单张预览 / 批量预览: the pages in the preview window until it closes; the batch's book is

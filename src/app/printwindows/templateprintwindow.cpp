@@ -1,4 +1,5 @@
 #include "templateprintwindow.h"
+#include "printtexts.h"
 #include "templatepageview.h"
 
 #include "app/artwork.h"
@@ -67,11 +68,11 @@ void TemplatePrintWindow::buildToolbar()
     panel->setGeometry(0, 0, 881, 79);
 
     using printwindow::toolButton;
-    QToolButton* fontButton = toolButton(panel, "SpeedButton1", QStringLiteral("设置字体"), artwork::Icon::SetFont, 8);
-    QToolButton* printButton = toolButton(panel, "SpeedButton2", QStringLiteral("直接打印"), artwork::Icon::DirectPrint, 81);
-    QToolButton* previewButton = toolButton(panel, "SpeedButton3", isBatch() ? QStringLiteral("批量预览") : QStringLiteral("单张预览"),
+    QToolButton* fontButton = toolButton(panel, "SpeedButton1", printtexts::setFont(), artwork::Icon::SetFont, 8);
+    QToolButton* printButton = toolButton(panel, "SpeedButton2", printtexts::printDirect(), artwork::Icon::DirectPrint, 81);
+    QToolButton* previewButton = toolButton(panel, "SpeedButton3", isBatch() ? printtexts::batchPreview() : printtexts::singlePreview(),
                                             artwork::Icon::Preview, 154);
-    QToolButton* closeButton = toolButton(panel, "SpeedButton4", QStringLiteral("关闭窗口"), artwork::Icon::CloseWindow, 227);
+    QToolButton* closeButton = toolButton(panel, "SpeedButton4", printtexts::closeWindow(), artwork::Icon::CloseWindow, 227);
 
     const printwindow::PositionControls position =
         printwindow::buildPositionGroup(panel, QRect(432, 16, 435, 57), "SpeedButton5", "SpeedButton6");

@@ -51,10 +51,10 @@ void ThermalPrintWindow::buildToolbar()
     panel->setGeometry(0, 0, kOuterSize.width(), kPanelHeight);
 
     using printwindow::toolButton;
-    QToolButton* printButton = toolButton(panel, "SpeedButton5", QStringLiteral("直接打印"), artwork::Icon::DirectPrint, 8);
-    QToolButton* previewButton = toolButton(panel, "SpeedButton1", isBatch() ? QStringLiteral("批量预览") : QStringLiteral("单张预览"),
+    QToolButton* printButton = toolButton(panel, "SpeedButton5", printtexts::printDirect(), artwork::Icon::DirectPrint, 8);
+    QToolButton* previewButton = toolButton(panel, "SpeedButton1", isBatch() ? printtexts::batchPreview() : printtexts::singlePreview(),
                                             artwork::Icon::Preview, 81);
-    QToolButton* closeButton = toolButton(panel, "SpeedButton2", QStringLiteral("关闭窗口"), artwork::Icon::CloseWindow, 154);
+    QToolButton* closeButton = toolButton(panel, "SpeedButton2", printtexts::closeWindow(), artwork::Icon::CloseWindow, 154);
     const printwindow::PositionControls position =
         printwindow::buildPositionGroup(panel, QRect(290, 16, 435, 57), "SpeedButton3", "SpeedButton4");
     m_verticalEdit = position.verticalEdit;
