@@ -28,8 +28,20 @@ QFont labelFont(const LabelComponent& c)
     return font;
 }
 
+// The glyphs of a laid-out paragraph moved to their place on the label.
+void appendGlyphs(const QTextLayout& layout, QPointF offset, QList<QGlyphRun>& out)
+{
+    for (QGlyphRun run : layout.glyphRuns()) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p += offset;
+        run.setPositions(positions);
+        out.push_back(run);
+    }
+}
+
 // One line at the box's top-left corner, never broken: the box grows to the right to hold it.
-TextLine singleLine(const QString& text, const QFont& font, QPointF topLeft)
+TextLine singleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>& glyphs)
 {
     QTextLayout layout(text, font, layoutMetricsDevice());
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
@@ -45,7 +57,26 @@ TextLine singleLine(const QString& text, const QFont& font, QPointF topLeft)
     out.descent = line.descent();
     out.origin = QPointF(topLeft.x(), topLeft.y() + line.ascent());
     out.width = line.naturalTextWidth();
+    appendGlyphs(layout, topLeft, glyphs);
     return out;
+}
+
+// An address block's lines shaped at their places, so painting draws glyphs without shaping
+// them again.
+void shape(LabelItem& item)
+{
+    item.glyphs.clear();
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    for (const TextLine& line : item.lines) {
+        QTextLayout layout(line.text, item.font, layoutMetricsDevice());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine l = layout.createLine();
+        l.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        appendGlyphs(layout, line.origin - QPointF(0, l.ascent()), item.glyphs);
+    }
 }
 
 void layOutText(LabelItem& item)
@@ -55,7 +86,7 @@ void layOutText(LabelItem& item)
     // A data text keeps to one line: line breaks inside the value print as nothing.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    item.lines.push_back(singleLine(text, item.font, item.box.topLeft()));
+    item.lines.push_back(singleLine(text, item.font, item.box.topLeft(), item.glyphs));
     item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
 }
 
@@ -110,59 +141,93 @@ const LabelItem* LabelLayout::item(const QString& name) const
     return nullptr;
 }
 
+namespace {
+
+bool readsRecipient(const LabelComponent& c)
+{
+    return (c.kind == LabelKind::Data || c.kind == LabelKind::Address || c.kind == LabelKind::Barcode) &&
+           c.side == Side::Recipient;
+}
+
+LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelState& state)
+{
+    LabelItem item;
+    item.component = &c;
+    item.box = pxFromMm(c.boxMm).translated(state.shift);
+    if (!c.fontFamily.isEmpty())
+        item.font = labelFont(c);
+    switch (c.kind) {
+    case LabelKind::Brand:
+        item.value = brand::lineText();
+        layOutText(item);
+        break;
+    case LabelKind::Text:
+        item.value = c.caption;
+        layOutText(item);
+        break;
+    case LabelKind::Date:
+        item.value = state.date;
+        layOutText(item);
+        break;
+    case LabelKind::Rule:
+        break;
+    case LabelKind::Data:
+        item.value = placeholderOr(c, row, state.columnNames);
+        layOutText(item);
+        break;
+    case LabelKind::Address:
+        // The screen memo breaks the lines; the printed block gets them as they are.
+        item.value = row.value(c.column);
+        item.lines = layoutText(item.value, item.font, item.box);
+        shape(item);
+        break;
+    case LabelKind::Barcode:
+        if (state.columnNames) {
+            // Not rendered yet: the column's name, in the font of the text beneath.
+            item.value = c.column;
+            item.font = labelFont(LabelComponent{{}, LabelKind::Data, c.side, c.column, {}, {}, QStringLiteral("宋体"), 11, false});
+            layOutText(item);
+            item.box = pxFromMm(c.boxMm).translated(state.shift);
+        } else {
+            item.value = row.value(c.column);
+            layOutBarcode(item, c.boxMm, state.shift);
+        }
+        break;
+    }
+    return item;
+}
+
+} // namespace
+
+LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state)
+    : m_label(&label), m_state(state)
+{
+    m_shared.shift = state.shift;
+    m_shared.items.reserve(label.components.size());
+    for (const LabelComponent& c : label.components) {
+        if (readsRecipient(c)) {
+            LabelItem placeholder;
+            placeholder.component = &c;
+            m_shared.items.push_back(std::move(placeholder));
+        } else {
+            m_shared.items.push_back(layOutItem(c, sender, state));
+        }
+    }
+}
+
+LabelLayout LabelLayouter::layout(const RowValues& recipient) const
+{
+    LabelLayout page = m_shared;
+    for (LabelItem& item : page.items)
+        if (readsRecipient(*item.component))
+            item = layOutItem(*item.component, recipient, m_state);
+    return page;
+}
+
 LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, const RowValues& recipient,
                         const LabelState& state)
 {
-    LabelLayout page;
-    page.shift = state.shift;
-    page.items.reserve(label.components.size());
-    for (const LabelComponent& c : label.components) {
-        LabelItem item;
-        item.component = &c;
-        item.box = pxFromMm(c.boxMm).translated(state.shift);
-        if (!c.fontFamily.isEmpty())
-            item.font = labelFont(c);
-        const RowValues& row = c.side == Side::Sender ? sender : recipient;
-        switch (c.kind) {
-        case LabelKind::Brand:
-            item.value = brand::lineText();
-            layOutText(item);
-            break;
-        case LabelKind::Text:
-            item.value = c.caption;
-            layOutText(item);
-            break;
-        case LabelKind::Date:
-            item.value = state.date;
-            layOutText(item);
-            break;
-        case LabelKind::Rule:
-            break;
-        case LabelKind::Data:
-            item.value = placeholderOr(c, row, state.columnNames);
-            layOutText(item);
-            break;
-        case LabelKind::Address:
-            // The screen memo breaks the lines; the printed block gets them as they are.
-            item.value = row.value(c.column);
-            item.lines = layoutText(item.value, item.font, item.box);
-            break;
-        case LabelKind::Barcode:
-            if (state.columnNames) {
-                // Not rendered yet: the column's name, in the font of the text beneath.
-                item.value = c.column;
-                item.font = labelFont(LabelComponent{{}, LabelKind::Data, c.side, c.column, {}, {}, QStringLiteral("宋体"), 11, false});
-                layOutText(item);
-                item.box = pxFromMm(c.boxMm).translated(state.shift);
-            } else {
-                item.value = row.value(c.column);
-                layOutBarcode(item, c.boxMm, state.shift);
-            }
-            break;
-        }
-        page.items.push_back(std::move(item));
-    }
-    return page;
+    return LabelLayouter(label, sender, state).layout(recipient);
 }
 
 } // namespace kelvaro

@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPoint>
 #include <QRectF>
 #include <QSize>
@@ -38,6 +40,7 @@ struct LabelItem {
     QString value;  // the column's text, the caption or the date
     QFont font;
     std::vector<TextLine> lines; // one for a text, the block's lines for an address
+    QList<QGlyphRun> glyphs;     // the lines shaped once, at their places: what is painted
     // A barcode's symbol: its bars and, around them, the clear space no other mark enters.
     // No bars: the value is printed as text alone (or nothing when empty).
     std::vector<QRectF> bars;
@@ -66,5 +69,18 @@ struct LabelLayout {
 // with its quiet zones, and otherwise left out for the text alone.
 LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, const RowValues& recipient,
                         const LabelState& state = {});
+
+// The labels of one job share their sender, shift and date: what does not depend on the
+// recipient is laid out once, and each label only adds its recipient's items.
+class LabelLayouter {
+public:
+    LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state);
+    LabelLayout layout(const RowValues& recipient) const;
+
+private:
+    const ThermalLabel* m_label;
+    LabelState m_state;
+    LabelLayout m_shared; // every item, those of the recipient still empty
+};
 
 } // namespace kelvaro

@@ -4,6 +4,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace kelvaro {
 
@@ -24,10 +25,29 @@ void drawMemoBox(QPainter& painter, const QRectF& box)
 
 void drawLines(QPainter& painter, const LabelItem& item)
 {
-    painter.setFont(item.font);
-    painter.setPen(Qt::black);
-    for (const TextLine& line : item.lines)
-        painter.drawText(line.origin, line.text);
+    for (const QGlyphRun& run : item.glyphs)
+        painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+} // namespace
+
+namespace {
+
+// A text's white background matters only where it covers something painted before it: on
+// paper and on screen it is drawn there alone, which spares a printer job of thousands of
+// labels a rectangle per text.
+bool coversEarlierMarks(const LabelLayout& label, const LabelItem& item, bool screen)
+{
+    if (screen)
+        return true; // the blank label lies beneath
+    for (const LabelItem& earlier : label.items) {
+        if (&earlier == &item)
+            return false;
+        const bool marks = earlier.kind() == LabelKind::Rule || !earlier.lines.empty();
+        if (marks && earlier.box.intersects(item.box))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -42,6 +62,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
         scale = device->logicalDpiX() / units::kPxPerInch;
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::black);
     const bool screen = options.mode == PageMode::Screen;
     if (screen) {
         // The blank label never moves with the shift.
@@ -61,7 +82,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             painter.save();
             if (screen)
                 drawMemoBox(painter, item.box);
-            else
+            else if (coversEarlierMarks(label, item, screen))
                 painter.fillRect(item.box, Qt::white);
             painter.setClipRect(item.box, Qt::IntersectClip);
             drawLines(painter, item);
@@ -73,18 +94,22 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             break;
         default:
             if (!item.lines.empty()) {
-                painter.fillRect(item.box, Qt::white);
+                if (coversEarlierMarks(label, item, screen))
+                    painter.fillRect(item.box, Qt::white);
                 drawLines(painter, item);
             }
             break;
         }
     }
+    // The bars of a symbol as one filled shape over its cleared quiet zone.
     for (const LabelItem& item : label.items) {
         if (item.bars.empty())
             continue;
         painter.fillRect(item.quietZone, Qt::white);
+        QPainterPath bars;
         for (const QRectF& bar : item.bars)
-            painter.fillRect(bar, Qt::black);
+            bars.addRect(bar);
+        painter.fillPath(bars, Qt::black);
     }
     painter.restore();
 }

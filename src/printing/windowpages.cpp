@@ -3,6 +3,7 @@
 #include "books/bookquery.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace kelvaro {
 
@@ -86,9 +87,9 @@ namespace kelvaro {
 PrintSource labelPages(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
                        const LabelState& state)
 {
-    return recipientPages(rows, [&label, sender, state](const RowValues& recipient) {
-        return layoutLabel(label, sender, recipient, state);
-    });
+    // The sender, the shift and the date are the same on every label of the job.
+    auto layouter = std::make_shared<const LabelLayouter>(label, sender, state);
+    return recipientPages(rows, [layouter](const RowValues& recipient) { return layouter->layout(recipient); });
 }
 
 LabelLayout shownLabel(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
