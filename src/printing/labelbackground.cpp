@@ -29,7 +29,7 @@ void drawMark(QPainter& p, const QRectF& r)
     p.setPen(QPen(ink, std::max(1.0, disc.width() * 0.05)));
     p.drawLine(QPointF(parcel.center().x(), parcel.top()), QPointF(parcel.center().x(), parcel.bottom()));
     QFont font(fonts::hei());
-    font.setPixelSize(std::max(6, int(r.height() * 0.55)));
+    font.setPixelSize(std::max(6, int(r.height() * 0.5)));
     font.setBold(true);
     p.setFont(font);
     p.setPen(ink);
@@ -49,7 +49,7 @@ QImage draw()
     p.setPen(QPen(frame, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(4, 4, -4, -4), 14, 14);
-    drawMark(p, mm(2.2, 3.2, 12.0, 6.5));
+    drawMark(p, mm(1.8, 3.2, 12.4, 5.5));
     drawMark(p, mm(2.2, 129.6, 4.0, 2.2));
     // The tear line between the main part and the stub.
     p.setPen(QPen(frame, 1, Qt::DashLine));
