@@ -3,8 +3,6 @@
 #include "barcode.h"
 #include "brand.h"
 
-#include <QTextLayout>
-#include <QTextOption>
 
 #include <cmath>
 
@@ -28,55 +26,13 @@ QFont labelFont(const LabelComponent& c)
     return font;
 }
 
-// The glyphs of a laid-out paragraph moved to their place on the label.
-void appendGlyphs(const QTextLayout& layout, QPointF offset, QList<QGlyphRun>& out)
-{
-    for (QGlyphRun run : layout.glyphRuns()) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& p : positions)
-            p += offset;
-        run.setPositions(positions);
-        out.push_back(run);
-    }
-}
-
-// One line at the box's top-left corner, never broken: the box grows to the right to hold it.
-TextLine singleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>& glyphs)
-{
-    QTextLayout layout(text, font, layoutMetricsDevice());
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    TextLine out;
-    out.text = text;
-    out.ascent = line.ascent();
-    out.descent = line.descent();
-    out.origin = QPointF(topLeft.x(), topLeft.y() + line.ascent());
-    out.width = line.naturalTextWidth();
-    appendGlyphs(layout, topLeft, glyphs);
-    return out;
-}
-
 // An address block's lines shaped at their places, so painting draws glyphs without shaping
 // them again.
 void shape(LabelItem& item)
 {
     item.glyphs.clear();
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    for (const TextLine& line : item.lines) {
-        QTextLayout layout(line.text, item.font, layoutMetricsDevice());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine l = layout.createLine();
-        l.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        appendGlyphs(layout, line.origin - QPointF(0, l.ascent()), item.glyphs);
-    }
+    for (const TextLine& line : item.lines)
+        layoutSingleLine(line.text, item.font, line.origin - QPointF(0, line.ascent), &item.glyphs);
 }
 
 void layOutText(LabelItem& item)
@@ -86,7 +42,7 @@ void layOutText(LabelItem& item)
     // A data text keeps to one line: line breaks inside the value print as nothing.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    item.lines.push_back(singleLine(text, item.font, item.box.topLeft(), item.glyphs));
+    item.lines.push_back(layoutSingleLine(text, item.font, item.box.topLeft(), &item.glyphs));
     item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
 }
 

@@ -2,7 +2,6 @@
 
 #include "labelbackground.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,16 +11,6 @@ namespace {
 
 // A thin rule: one layout pixel (0.26 mm), two dots of a thermal printer.
 constexpr qreal kRuleWidthPx = 1.0;
-
-void drawMemoBox(QPainter& painter, const QRectF& box)
-{
-    painter.fillRect(box, Qt::white);
-    const QColor shadow(128, 128, 128), light(224, 224, 224);
-    painter.fillRect(QRectF(box.left(), box.top(), box.width(), 1), shadow);
-    painter.fillRect(QRectF(box.left(), box.top(), 1, box.height()), shadow);
-    painter.fillRect(QRectF(box.left() + 1, box.bottom() - 1, box.width() - 1, 1), light);
-    painter.fillRect(QRectF(box.right() - 1, box.top() + 1, 1, box.height() - 1), light);
-}
 
 void drawLines(QPainter& painter, const LabelItem& item)
 {
@@ -55,11 +44,7 @@ bool coversEarlierMarks(const LabelLayout& label, const LabelItem& item, bool sc
 void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions& options)
 {
     painter.save();
-    qreal scale = 1.0;
-    if (options.scale)
-        scale = *options.scale;
-    else if (const QPaintDevice* device = painter.device())
-        scale = device->logicalDpiX() / units::kPxPerInch;
+    const qreal scale = deviceScale(painter, options);
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
