@@ -2,7 +2,7 @@
 
 #include "barcode.h"
 #include "brand.h"
-
+#include "fontmap.h"
 
 #include <cmath>
 
@@ -17,11 +17,11 @@ QRectF pxFromMm(const QRectF& mm)
 
 // A font in whole layout pixels, as the label's 96 px per inch design measured it
 // (10 pt is 13 px): the same on every device once the painter is scaled.
-QFont labelFont(const LabelComponent& c)
+QFont labelFont(const QString& family, qreal pointSize, bool bold)
 {
-    QFont font(c.fontFamily);
-    font.setPixelSize(std::max(1, int(std::lround(c.pointSize * units::kPxPerInch / 72.0))));
-    font.setBold(c.bold);
+    QFont font(family);
+    font.setPixelSize(std::max(1, int(std::lround(pointSize * units::kPxPerInch / 72.0))));
+    font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -39,7 +39,7 @@ void layOutText(LabelItem& item)
 {
     if (item.value.isEmpty())
         return;
-    // A data text keeps to one line: line breaks inside the value print as nothing.
+    // A data text keeps to one line: a line break inside the value prints as a blank.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     item.lines.push_back(layoutSingleLine(text, item.font, item.box.topLeft(), &item.glyphs));
@@ -111,7 +111,7 @@ LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelS
     item.component = &c;
     item.box = pxFromMm(c.boxMm).translated(state.shift);
     if (!c.fontFamily.isEmpty())
-        item.font = labelFont(c);
+        item.font = labelFont(c.fontFamily, c.pointSize, c.bold);
     switch (c.kind) {
     case LabelKind::Brand:
         item.value = brand::lineText();
@@ -141,7 +141,7 @@ LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelS
         if (state.columnNames) {
             // Not rendered yet: the column's name, in the font of the text beneath.
             item.value = c.column;
-            item.font = labelFont(LabelComponent{{}, LabelKind::Data, c.side, c.column, {}, {}, QStringLiteral("宋体"), 11, false});
+            item.font = labelFont(fonts::song(), 11, false);
             layOutText(item);
             item.box = pxFromMm(c.boxMm).translated(state.shift);
         } else {

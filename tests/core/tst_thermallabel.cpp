@@ -297,11 +297,18 @@ void TestThermalLabel::barcodesScan()
         if (!symbol)
             continue;
         const QRectF box = item.box;
-        // Whole dots of at least two; centred on the box to half a dot; the box's height.
+        // Whole dots of at least two: every bar starts and ends on the module grid, the
+        // symbol's left edge on the printer's dots; centred on the box to half a dot; the box's height.
         QVERIFY(item.dotsPerModule >= barcode::kMinDotsPerModule);
-        const double moduleMm = units::mmFromPx(item.bars.front().width()) /
-                                std::round(units::mmFromPx(item.bars.front().width()) / (item.dotsPerModule * barcode::kDotMm));
-        QVERIFY(qAbs(moduleMm - item.dotsPerModule * barcode::kDotMm) < 1e-6);
+        const double moduleMm = item.dotsPerModule * barcode::kDotMm;
+        const auto onGrid = [](double mm, double step) { return qAbs(mm / step - std::round(mm / step)) < 1e-6; };
+        QVERIFY(onGrid(units::mmFromPx(item.symbol.left()), barcode::kDotMm));
+        for (const QRectF& bar : item.bars) {
+            QVERIFY(onGrid(units::mmFromPx(bar.left() - item.symbol.left()), moduleMm));
+            QVERIFY(onGrid(units::mmFromPx(bar.width()), moduleMm));
+            QCOMPARE(bar.top(), box.top());
+            QCOMPARE(bar.height(), box.height());
+        }
         QVERIFY(qAbs(units::mmFromPx(item.symbol.center().x() - box.center().x())) <= barcode::kDotMm / 2 + 1e-9);
         QCOMPARE(item.symbol.top(), box.top());
         QCOMPARE(item.symbol.height(), box.height());

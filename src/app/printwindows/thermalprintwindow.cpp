@@ -27,14 +27,14 @@ ThermalPrintWindow::ThermalPrintWindow(TemplateWindow kind, MainBooks& books, Me
     setFixedSize(kOuterSize);
 
     // Below the panel the label at full scale, scrolling.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setBackgroundRole(QPalette::Window);
-    m_view = new ThermalPageView(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setBackgroundRole(QPalette::Window);
+    m_view = new ThermalPageView(m_scroll);
     m_view->setObjectName(QStringLiteral("LabelPage"));
-    scroll->setWidget(m_view);
-    scroll->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
+    m_scroll->setWidget(m_view);
+    m_scroll->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
     buildToolbar();
     refreshView();
 }
@@ -151,8 +151,7 @@ void ThermalPrintWindow::fitOuterSize()
         return;
     m_fittedFrame = frame;
     setFixedSize(kOuterSize - frame);
-    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("ScrollBox1")))
-        scroll->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
+    m_scroll->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
     printwindow::centreOnScreen(this);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLineEdit;
+class QScrollArea;
 
 namespace kelvaro {
 
@@ -81,6 +82,7 @@ private:
     bool m_rendered = false; // a print or preview has rendered the label: the screen shows the data
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     QSize m_fittedFrame;
+    QScrollArea* m_scroll = nullptr;
     ThermalPageView* m_view = nullptr;
     QLineEdit* m_verticalEdit = nullptr;
     QLineEdit* m_horizontalEdit = nullptr;
