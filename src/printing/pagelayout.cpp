@@ -116,6 +116,28 @@ std::vector<TextLine> layoutText(const QString& text, const QFont& font, const Q
     return lines;
 }
 
+TextLine layoutSingleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs)
+{
+    QTextLayout layout(text, font, layoutMetricsDevice());
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (glyphs) {
+        for (QGlyphRun run : layout.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions)
+                p += topLeft;
+            run.setPositions(positions);
+            glyphs->push_back(run);
+        }
+    }
+    return toTextLine(text, line, topLeft);
+}
+
 QFont fieldScreenFont(const PrintField& field, const PrintState& state)
 {
     if (state.fontOverride && !field.large)
@@ -158,15 +180,7 @@ PageLayout layoutPage(const WaybillTemplate& waybill, const RowValues& sender, c
     page.brand.font = inLayoutPixels(brand::lineFont());
     page.brand.color = brand::lineColor();
     // One line of its own width: the brand line is never broken or cut.
-    QTextLayout layout(brand::lineText(), page.brand.font, layoutMetricsDevice());
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    page.brand.line = toTextLine(brand::lineText(), line, page.brand.rect.topLeft());
+    page.brand.line = layoutSingleLine(brand::lineText(), page.brand.font, page.brand.rect.topLeft());
     return page;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -79,6 +81,10 @@ QPaintDevice* layoutMetricsDevice();
 // not wholly fit the box's height. Metrics are those of a 96 px per inch device with
 // hinting off, so the result is the same whatever the output device.
 std::vector<TextLine> layoutText(const QString& text, const QFont& font, const QRectF& box);
+
+// One line at a top-left corner, never broken or cut, as wide as its text. With `glyphs`, the
+// line's glyphs shaped at their places are added to it, so a painter can draw them as they are.
+TextLine layoutSingleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs = nullptr);
 
 // The fonts of a field: the memo's (always bold "宋体" at the field's size, or the user's
 // font) and the printed one (the field's printed weight). The user's font never reaches a

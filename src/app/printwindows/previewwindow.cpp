@@ -27,7 +27,7 @@ namespace kelvaro {
 // opens at once.
 class ThumbnailModel : public QAbstractListModel {
 public:
-    ThumbnailModel(QSizeF paperMm, PageSource pages, QObject* parent)
+    ThumbnailModel(QSizeF paperMm, PrintSource pages, QObject* parent)
         : QAbstractListModel(parent), m_paperMm(paperMm), m_pages(std::move(pages)), m_cache(200)
     {
     }
@@ -67,11 +67,11 @@ private:
     }
 
     QSizeF m_paperMm;
-    PageSource m_pages;
+    PrintSource m_pages;
     mutable QCache<int, QPixmap> m_cache;
 };
 
-PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PageSource pages,
+PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PrintSource pages,
                              QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_messages(messages), m_pages(std::move(pages))

@@ -11,7 +11,7 @@ inline QString printing(int page, int count) { return QStringLiteral("正在打�
 inline QString printTitle() { return QStringLiteral("打印"); }
 inline QString cancel() { return QStringLiteral("取消"); }
 
-// The template windows' toolbar.
+// The template and thermal windows' toolbars.
 inline QString setFont() { return QStringLiteral("设置字体"); }
 inline QString printDirect() { return QStringLiteral("直接打印"); }
 inline QString singlePreview() { return QStringLiteral("单张预览"); }
@@ -36,5 +36,10 @@ inline QString close() { return QStringLiteral("关 闭"); }
 inline QString thumbnails() { return QStringLiteral("缩略图"); }
 inline QString progress(int percent) { return QStringLiteral("%1%").arg(percent); }
 inline QString pageOf(int page, int count) { return QStringLiteral("第 %1/%2 页").arg(page).arg(count); }
+
+// The thermal label windows and their menus.
+inline QString thermalCaption() { return QStringLiteral("热敏快递单模板"); }
+inline QString thermalSingle() { return QStringLiteral("单张打印【100*180】"); }
+inline QString thermalBatch() { return QStringLiteral("批量打印【100*180】"); }
 
 } // namespace kelvaro::printtexts
