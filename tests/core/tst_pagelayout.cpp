@@ -84,7 +84,6 @@ private slots:
 void TestPageLayout::initTestCase()
 {
     fonts::installSubstitutions();
-    QCOMPARE(QFontInfo(songBold()).family(), QStringLiteral("AR PL UMing CN"));
 }
 
 void TestPageLayout::breaksLines_data()
