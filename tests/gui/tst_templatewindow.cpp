@@ -2,13 +2,16 @@
 // font command, closing, and each window keeping its own state.
 #include "printwindowfixture.h"
 
+#include "app/printwindows/printtexts.h"
 #include "app/printwindows/templatepageview.h"
+#include "printing/fontmap.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegion>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 
 using namespace kelvaro;
 
@@ -95,6 +98,7 @@ private slots:
     void pictureStaysWhileTextsMove();
     void fontCommand();
     void cancelledFontChangesNothing();
+    void tooLargeFontIsReported();
     void closingHidesAndKeepsState();
     void batchRereadsItsBookWhenActiveAgain();
     void failedRereadIsReportedOnceAndPrintsTheSenderOnly();
@@ -428,6 +432,47 @@ void TestTemplateWindow::cancelledFontChangesNothing()
     QCOMPARE(f.messages.fontDialogInitials.size(), 1);
     QVERIFY(!window->printState().fontOverride);
     expectFonts(window, std::nullopt);
+}
+
+void TestTemplateWindow::tooLargeFontIsReported()
+{
+    TemplatePrintWindow* window = open(TemplateWindow::RecipientSingle, 15);
+    // A tall face at 14 pt: its line is taller than a one-line box (22 px), lower than a
+    // two-line one (39 px).
+    const QFont tall(QStringLiteral("DejaVu Sans"), 14);
+    const QFont laidOut = fieldScreenFont(PrintField{}, PrintState{FieldFont{tall, QColor(Qt::black)}, {}});
+    QTextLayout probe(QStringLiteral("国A"), laidOut, layoutMetricsDevice());
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1000);
+    const qreal lineHeight = line.height();
+    probe.endLayout();
+    QVERIFY2(lineHeight > 22 && lineHeight < 39, qPrintable(QString::number(lineHeight)));
+    const WaybillTemplate& waybill = *findTemplate(TemplateWindow::RecipientSingle, 15);
+    const auto blank = std::count_if(waybill.fields.begin(), waybill.fields.end(),
+                                     [&](const PrintField& f) { return !f.large && f.rect.height() < lineHeight; });
+    QVERIFY(blank > 10);
+
+    f.messages.clear();
+    f.messages.nextFont(MessageService::FontChoice{tall, QColor(Qt::black)});
+    press(window, QStringLiteral("SpeedButton1"));
+    QCOMPARE(f.messages.shown().size(), 1);
+    QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
+    QCOMPARE(f.messages.shown()[0].text, printtexts::fontTooLarge(int(blank)));
+    // The layout rule stays: those boxes show nothing.
+    const PageLayout page = window->screenPage();
+    QCOMPARE(std::count_if(page.fields.begin(), page.fields.end(), [](const FieldLayout& l) { return !l.value.isEmpty() && l.lines.empty(); }),
+             std::count_if(page.fields.begin(), page.fields.end(), [&](const FieldLayout& l) {
+                 return !l.value.isEmpty() && !l.large && l.rect.height() < lineHeight;
+             }));
+
+    // A font that fits, or a cancelled dialog, says nothing.
+    f.messages.clear();
+    f.messages.nextFont(MessageService::FontChoice{QFont(fonts::song(), 9), QColor(Qt::black)});
+    press(window, QStringLiteral("SpeedButton1"));
+    f.messages.nextFont(std::nullopt);
+    press(window, QStringLiteral("SpeedButton1"));
+    QVERIFY(f.messages.shown().isEmpty());
 }
 
 void TestTemplateWindow::closingHidesAndKeepsState()

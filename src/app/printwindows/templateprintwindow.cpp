@@ -273,6 +273,11 @@ void TemplatePrintWindow::chooseFont()
     m_lastFont = {choice->font, choice->color};
     m_state.fontOverride = m_lastFont;
     refreshView();
+    // The layout rule stays (a line that does not fit is not printed); the user hears of it
+    // at once and can choose again.
+    const int blank = fieldsHoldingNoLine(currentWaybill(), m_state);
+    if (blank > 0)
+        m_messages.prompt(this, printtexts::fontTooLarge(blank));
 }
 
 void TemplatePrintWindow::shift(QLineEdit* edit, bool vertical)
