@@ -121,6 +121,14 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     m_thumbnails->setObjectName(QStringLiteral("Thumbnails"));
     m_thumbnails->setUniformItemSizes(true);
     m_thumbnails->setIconSize(QSize(96, 96));
+    // One column of thumbnails, each page number under its picture: beside it, the number
+    // would be the first thing the scroll bar covers.
+    m_thumbnails->setViewMode(QListView::IconMode);
+    m_thumbnails->setFlow(QListView::TopToBottom);
+    m_thumbnails->setWrapping(false);
+    m_thumbnails->setMovement(QListView::Static);
+    m_thumbnails->setResizeMode(QListView::Adjust);
+    m_thumbnails->setSpacing(2);
     m_thumbnailModel = new ThumbnailModel(paperMm, m_pages, this);
     m_thumbnails->setModel(m_thumbnailModel);
     side->addTab(m_thumbnails, printtexts::thumbnails());
