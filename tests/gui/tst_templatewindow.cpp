@@ -2,6 +2,8 @@
 // font command, closing, and each window keeping its own state.
 #include "printwindowfixture.h"
 
+#include "app/captionframe.h"
+#include "app/printwindows/previewwindow.h"
 #include "app/printwindows/printtexts.h"
 #include "app/printwindows/templatepageview.h"
 #include "printing/fontmap.h"
@@ -103,6 +105,7 @@ private slots:
     void batchRereadsItsBookWhenActiveAgain();
     void failedRereadIsReportedOnceAndPrintsTheSenderOnly();
     void keysNeitherCloseNorSwitchTemplate();
+    void titleBarHoldsOnlyACloseBox();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number = 15)
@@ -201,7 +204,8 @@ void TestTemplateWindow::toolbar()
     QCOMPARE(pages->widget(35)->objectName(), QStringLiteral("TabSheet36"));
     const QRect tabs(pages->tabBar()->mapTo(w, QPoint(0, 0)), pages->tabBar()->size());
     QVERIFY(panel->geometry().contains(tabs & w->rect()));
-    QVERIFY(w->children().indexOf(panel) > w->children().indexOf(pages));
+    QCOMPARE(pages->parentWidget(), panel->parentWidget());
+    QVERIFY(panel->parentWidget()->children().indexOf(panel) > panel->parentWidget()->children().indexOf(pages));
     // The page starts at the toolbar's lower edge.
     QCOMPARE(pages->currentWidget()->mapTo(w, QPoint(0, 0)).y(), 79);
 }
@@ -554,6 +558,55 @@ void TestTemplateWindow::keysNeitherCloseNorSwitchTemplate()
         QTest::keyClick(edit, key, Qt::ControlModifier);
     QVERIFY(window->isVisible());
     QCOMPARE(window->currentTemplate(), 9);
+}
+
+void TestTemplateWindow::titleBarHoldsOnlyACloseBox()
+{
+    // Where the system draws the title bar: asked for a close box and nothing else, for the
+    // four template windows and the preview.
+    QList<QWidget*> windows;
+    for (TemplateWindow kind : kTemplateWindows)
+        windows << open(kind);
+    PreviewWindow preview(f.messages, kCaption, QSizeF(230, 127), PageSource{1, [](int) {
+                              return layoutPage(*findTemplate(TemplateWindow::RecipientSingle, 1), {}, {});
+                          }},
+                          windows.first());
+    windows << &preview;
+    for (QWidget* w : windows) {
+        const Qt::WindowFlags flags = w->windowFlags();
+        QVERIFY2((flags & Qt::CustomizeWindowHint) && (flags & Qt::WindowTitleHint) && (flags & Qt::WindowCloseButtonHint),
+                 qPrintable(w->objectName()));
+        QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)),
+                 qPrintable(w->objectName()));
+    }
+
+    // Where a window manager adds boxes of its own (X11), the window draws its bar: the
+    // caption, which follows the title, and one button, the close box.
+    QDialog drawn(nullptr, captionframe::closeBoxOnly(Qt::Dialog));
+    drawn.setObjectName(QStringLiteral("Drawn"));
+    drawn.setWindowTitle(QStringLiteral("韵达快递单模板"));
+    auto* client = new QWidget(&drawn);
+    client->setFixedSize(200, 100);
+    const QSize added = captionframe::install(&drawn, client, captionframe::Kind::Drawn);
+    QVERIFY(drawn.windowFlags() & Qt::FramelessWindowHint);
+    drawn.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&drawn));
+    QCOMPARE(drawn.size(), client->size() + added);
+    auto* bar = drawn.findChild<CaptionBar*>();
+    QVERIFY(bar);
+    QCOMPARE(bar->findChildren<QAbstractButton*>().size(), 1);
+    QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("CaptionText"))->text(), QStringLiteral("韵达快递单模板"));
+    drawn.setWindowTitle(QStringLiteral("申通快递单模板"));
+    QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("CaptionText"))->text(), QStringLiteral("申通快递单模板"));
+    QVERIFY(bar->geometry().bottom() < client->geometry().top());
+
+    // Minimised all the same by the window manager, it comes back at once.
+    drawn.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!drawn.isMinimized());
+    QVERIFY(drawn.isVisible());
+
+    bar->findChild<QToolButton*>(QStringLiteral("CaptionCloseButton"))->click();
+    QVERIFY(!drawn.isVisible());
 }
 
 QTEST_MAIN(TestTemplateWindow)

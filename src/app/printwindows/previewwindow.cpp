@@ -2,6 +2,7 @@
 #include "previewpageview.h"
 #include "printtexts.h"
 
+#include "app/captionframe.h"
 #include "app/messageservice.h"
 #include "printing/pagepainter.h"
 
@@ -73,7 +74,7 @@ private:
 
 PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PageSource pages,
                              QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, captionframe::closeBoxOnly(Qt::Window)),
       m_messages(messages), m_pages(std::move(pages))
 {
     setObjectName(QStringLiteral("PreviewWindow"));
@@ -141,7 +142,6 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     splitter->setSizes({120, 380});
 
     auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
     m_progress = new QLabel(printtexts::progress(0), status);
     m_progress->setObjectName(QStringLiteral("PreviewProgress"));
     m_progress->setMinimumWidth(60);
@@ -150,12 +150,18 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     status->addWidget(m_progress);
     status->addWidget(m_pageStatus, 1);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
     layout->addWidget(splitter, 1);
     layout->addWidget(status);
+    const captionframe::Kind frame = captionframe::kindForThisPlatform();
+    captionframe::install(this, client, frame);
+    // A window without a system frame is sized from its corner.
+    status->setSizeGripEnabled(frame == captionframe::Kind::Drawn);
 
     connect(fitPage, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::FitPage); });
     connect(fitWidth, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::FitWidth); });

@@ -5,6 +5,7 @@
 #include "templatepageview.h"
 
 #include "app/artwork.h"
+#include "app/captionframe.h"
 #include "app/messageservice.h"
 #include "app/pagecontrol.h"
 #include "app/pages/pagewidgets.h"
@@ -50,8 +51,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
 } // namespace
 
 TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, MessageService& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, captionframe::closeBoxOnly(Qt::Dialog) | Qt::MSWindowsFixedSizeDialogHint),
       m_kind(kind), m_books(books), m_messages(messages)
 {
     setObjectName(windowName(kind));
@@ -59,9 +59,11 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     windowFont.setPointSize(8);
     setFont(windowFont);
     m_lastFont = {windowFont, QColor(Qt::black)};
-    setFixedSize(kind == TemplateWindow::ImportSingle ? 878 : 877, 612);
+    // Everything the window shows lies on its client area, under the title bar.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
 
-    m_pages = new PageControl(this);
+    m_pages = new PageControl(m_client);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->setGeometry(0, 55, 877, 600);
     m_pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
@@ -81,6 +83,8 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
         refreshView();
     });
     buildToolbar();
+    const QSize frame = captionframe::install(this, m_client);
+    setFixedSize(QSize(kind == TemplateWindow::ImportSingle ? 878 : 877, 612) + frame);
 
     if (isBatch()) {
         // Its own connection and query: a batch prints the whole book, whatever the main window lists.
@@ -96,7 +100,7 @@ TemplatePrintWindow::~TemplatePrintWindow() = default;
 
 void TemplatePrintWindow::buildToolbar()
 {
-    auto* panel = new QFrame(this);
+    auto* panel = new QFrame(m_client);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);

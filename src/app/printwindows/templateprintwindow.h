@@ -93,6 +93,7 @@ private:
     // The sum of every shift pressed, in 64 bits: int32 amounts can be added without end.
     qint64 m_shiftX = 0;
     qint64 m_shiftY = 0;
+    QWidget* m_client = nullptr;
     QTabWidget* m_pages = nullptr;
     TemplatePageView* m_view = nullptr;
     QLineEdit* m_verticalEdit = nullptr;
