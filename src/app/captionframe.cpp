@@ -66,7 +66,9 @@ QSize install(QWidget* window, QWidget* client, Kind kind)
     QPalette edge = usual;
     edge.setColor(QPalette::Window, usual.color(QPalette::Highlight));
     window->setPalette(edge);
-    client->setPalette(usual);
+    QPalette content = client->palette();
+    content.setColor(QPalette::Window, usual.color(QPalette::Window)); // set, not inherited
+    client->setPalette(content);
     client->setAutoFillBackground(true);
     layout->setContentsMargins(kBorder, 0, kBorder, kBorder);
     layout->addWidget(new CaptionBar(window));
