@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro {
@@ -150,6 +151,19 @@ QFont fieldPrintFont(const PrintField& field, const PrintState& state)
     if (state.fontOverride && !field.large)
         return inLayoutPixels(state.fontOverride->font);
     return catalogueFont(field.fontPixelSize, field.printBold);
+}
+
+bool holdsALine(const QFont& font, const QRect& box)
+{
+    // Chinese and Latin both: the line is as tall as the taller of the faces that draw them.
+    return !layoutText(QStringLiteral("国A"), font, QRectF(QPointF(0, 0), QSizeF(box.size()))).empty();
+}
+
+int fieldsHoldingNoLine(const WaybillTemplate& waybill, const PrintState& state)
+{
+    return static_cast<int>(std::count_if(waybill.fields.begin(), waybill.fields.end(), [&](const PrintField& f) {
+        return !holdsALine(fieldScreenFont(f, state), f.rect);
+    }));
 }
 
 PageLayout layoutPage(const WaybillTemplate& waybill, const RowValues& sender, const RowValues& recipient,

@@ -92,6 +92,12 @@ TextLine layoutSingleLine(const QString& text, const QFont& font, QPointF topLef
 QFont fieldScreenFont(const PrintField& field, const PrintState& state);
 QFont fieldPrintFont(const PrintField& field, const PrintState& state);
 
+// Whether a field's box shows at least one line of text in a font: a box lower than the
+// font's line shows none, and prints blank.
+bool holdsALine(const QFont& font, const QRect& box);
+// How many print fields of a template show no line in the window's fonts.
+int fieldsHoldingNoLine(const WaybillTemplate& waybill, const PrintState& state);
+
 // Lays out one waybill: every field of the template with its column of the sender or the
 // recipient row, and the brand line; the window's shift moves all of them.
 PageLayout layoutPage(const WaybillTemplate& waybill, const RowValues& sender, const RowValues& recipient,

@@ -26,13 +26,24 @@ struct Word {
     QRectF boxMm; // from the page's top-left corner
 };
 
+// The words of every page in mm. A text that mixes Chinese and Latin is drawn in two faces
+// (the Latin face first, the Chinese one after it), and pdftotext splits it where the face
+// changes: pieces that touch on one line are one word again.
 QList<QList<Word>> pdfWords(const QString& pdf)
 {
     QList<QList<Word>> pages;
     for (const QList<test::poppler::Word>& page : test::poppler::words(pdf)) {
         QList<Word> words;
-        for (const test::poppler::Word& w : page)
-            words.push_back({w.text, QRectF(w.box.topLeft() / kPtPerMm, w.box.size() / kPtPerMm)});
+        for (const test::poppler::Word& w : page) {
+            const QRectF box(w.box.topLeft() / kPtPerMm, w.box.size() / kPtPerMm);
+            if (!words.isEmpty() && qAbs(words.last().boxMm.top() - box.top()) < 0.05 &&
+                qAbs(words.last().boxMm.right() - box.left()) < 0.05) {
+                words.last().text += w.text;
+                words.last().boxMm = words.last().boxMm.united(box);
+                continue;
+            }
+            words.push_back({w.text, box});
+        }
         pages.push_back(words);
     }
     return pages;

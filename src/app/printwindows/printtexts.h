@@ -21,6 +21,11 @@ inline QString adjustPosition() { return QStringLiteral("调整打印位置"); }
 inline QString moveVertically() { return QStringLiteral("上下移动"); }
 inline QString moveHorizontally() { return QStringLiteral("左右移动"); }
 inline QString confirm() { return QStringLiteral("确定"); }
+// After 设置字体, when the chosen font is taller than some of the template's boxes.
+inline QString fontTooLarge(int fields)
+{
+    return QStringLiteral("所选字体过大，当前模板有%1个栏位放不下一行文字，打印出来是空白。请重新设置字体！").arg(fields);
+}
 
 inline QString previewTitle() { return QStringLiteral("打印预览"); }
 inline QString fitPage() { return QStringLiteral("合适大小"); }

@@ -3,6 +3,7 @@
 #include "templatepageview.h"
 
 #include "app/artwork.h"
+#include "app/captionframe.h"
 #include "app/messageservice.h"
 #include "app/pagecontrol.h"
 #include "app/pages/pagewidgets.h"
@@ -21,8 +22,7 @@
 namespace kelvaro {
 
 TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, MessageService& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, captionframe::closeBoxOnly(Qt::Dialog) | Qt::MSWindowsFixedSizeDialogHint),
       m_kind(kind), m_books(books), m_messages(messages),
       m_recipients(books, recipientBookOf(kind), isBatchWindow(kind), windowName(kind))
 {
@@ -31,9 +31,11 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     windowFont.setPointSize(8);
     setFont(windowFont);
     m_lastFont = {windowFont, QColor(Qt::black)};
-    setFixedSize(kind == TemplateWindow::ImportSingle ? 878 : 877, 612);
+    // Everything the window shows lies on its client area, under the title bar.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
 
-    m_pages = new PageControl(this);
+    m_pages = new PageControl(m_client);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->setGeometry(0, 55, 877, 600);
     m_pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
@@ -53,6 +55,8 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
         refreshView();
     });
     buildToolbar();
+    const QSize frame = captionframe::install(this, m_client);
+    setFixedSize(QSize(kind == TemplateWindow::ImportSingle ? 878 : 877, 612) + frame);
     refreshView();
 }
 
@@ -60,7 +64,7 @@ TemplatePrintWindow::~TemplatePrintWindow() = default;
 
 void TemplatePrintWindow::buildToolbar()
 {
-    auto* panel = new QFrame(this);
+    auto* panel = new QFrame(m_client);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
@@ -193,6 +197,11 @@ void TemplatePrintWindow::chooseFont()
     m_lastFont = {choice->font, choice->color};
     m_state.fontOverride = m_lastFont;
     refreshView();
+    // The layout rule stays (a line that does not fit is not printed); the user hears of it
+    // at once and can choose again.
+    const int blank = fieldsHoldingNoLine(currentWaybill(), m_state);
+    if (blank > 0)
+        m_messages.prompt(this, printtexts::fontTooLarge(blank));
 }
 
 void TemplatePrintWindow::shift(QLineEdit* edit, bool vertical)

@@ -91,6 +91,7 @@ private:
     int m_appliedFrameHeight = 0; // title bar and borders the height was last fitted to
     printwindow::PositionShift m_shift;
     printwindow::WindowRecipients m_recipients;
+    QWidget* m_client = nullptr;
     QTabWidget* m_pages = nullptr;
     TemplatePageView* m_view = nullptr;
     QLineEdit* m_verticalEdit = nullptr;

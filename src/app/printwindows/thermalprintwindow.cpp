@@ -2,6 +2,7 @@
 #include "printtexts.h"
 #include "thermalpageview.h"
 
+#include "app/captionframe.h"
 #include "books/mainbooks.h"
 #include "printing/fontmap.h"
 #include "printing/windowpages.h"
@@ -11,12 +12,12 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace kelvaro {
 
 ThermalPrintWindow::ThermalPrintWindow(TemplateWindow kind, MainBooks& books, MessageService& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, captionframe::closeBoxOnly(Qt::Dialog) | Qt::MSWindowsFixedSizeDialogHint),
       m_kind(kind), m_books(books), m_messages(messages),
       m_recipients(books, recipientBookOf(kind), isBatchWindow(kind), thermalWindowName(kind))
 {
@@ -24,31 +25,38 @@ ThermalPrintWindow::ThermalPrintWindow(TemplateWindow kind, MainBooks& books, Me
     QFont windowFont(fonts::msSansSerif());
     windowFont.setPointSize(8);
     setFont(windowFont);
-    setFixedSize(kOuterSize);
-
-    // Below the panel the label at full scale, scrolling.
-    m_scroll = new QScrollArea(this);
+    // Everything the window shows lies on its client area, under the title bar: the panel,
+    // and below it the label at full scale, scrolling.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_scroll = new QScrollArea(client);
     m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setBackgroundRole(QPalette::Window);
     m_view = new ThermalPageView(m_scroll);
     m_view->setObjectName(QStringLiteral("LabelPage"));
     m_scroll->setWidget(m_view);
-    m_scroll->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
-    buildToolbar();
+    column->addWidget(buildToolbar(client));
+    column->addWidget(m_scroll, 1);
+    // 751 x 622 is the whole window, a drawn title bar included.
+    captionframe::install(this, client);
+    setFixedSize(kOuterSize);
     refreshView();
 }
 
 ThermalPrintWindow::~ThermalPrintWindow() = default;
 
-void ThermalPrintWindow::buildToolbar()
+QWidget* ThermalPrintWindow::buildToolbar(QWidget* client)
 {
-    auto* panel = new QFrame(this);
+    auto* panel = new QFrame(client);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
     panel->setAutoFillBackground(true);
-    panel->setGeometry(0, 0, kOuterSize.width(), kPanelHeight);
+    panel->setFixedHeight(kPanelHeight);
 
     using printwindow::toolButton;
     QToolButton* printButton = toolButton(panel, "SpeedButton5", printtexts::printDirect(), artwork::Icon::DirectPrint, 8);
@@ -65,6 +73,7 @@ void ThermalPrintWindow::buildToolbar()
     connect(closeButton, &QToolButton::clicked, this, &QDialog::close);
     connect(position.verticalButton, &QToolButton::clicked, this, &ThermalPrintWindow::shiftVertical);
     connect(position.horizontalButton, &QToolButton::clicked, this, &ThermalPrintWindow::shiftHorizontal);
+    return panel;
 }
 
 void ThermalPrintWindow::prepare(const QString& caption)
@@ -145,13 +154,12 @@ void ThermalPrintWindow::reloadBatch()
 
 void ThermalPrintWindow::fitOuterSize()
 {
-    // 751 x 622 is the whole window; its frame is known once the window manager has framed it.
+    // 751 x 622 is the whole window; a system frame is known once the window manager has framed it.
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame == m_fittedFrame || frame.isEmpty())
         return;
     m_fittedFrame = frame;
     setFixedSize(kOuterSize - frame);
-    m_scroll->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
     printwindow::centreOnScreen(this);
 }
 

@@ -68,7 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildToolbar();
+    QWidget* buildToolbar(QWidget* client);
     void stampDate();
     void refreshView();
     void fitOuterSize();
