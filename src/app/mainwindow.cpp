@@ -9,6 +9,7 @@
 #include "pages/senderpage.h"
 #include "platform/platformservices.h"
 #include "printwindows/templatemenus.h"
+#include "printwindows/thermalmenus.h"
 
 #include "books/mainbooks.h"
 #include "books/statements.h"
@@ -101,6 +102,7 @@ void MainWindow::connectToolbar()
     connect(f.button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, [this] { m_recipientPage->showPage(); });
     connect(f.button(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this, [this] { openTemplateMenu(false); });
     connect(f.button(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this, [this] { openTemplateMenu(true); });
+    connect(f.button(QStringLiteral("SpeedButton25")), &QToolButton::clicked, this, &MainWindow::openThermalMenu);
     connect(f.button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_importPage->showPage(); });
     });
@@ -159,6 +161,26 @@ void MainWindow::openTemplateMenu(bool batch)
     } else if (pages->currentIndex() == 2) {
         popupBelow(button, m_templateMenus[static_cast<int>(batch ? TemplateMenu::BatchImport : TemplateMenu::SingleImport)]);
     }
+}
+
+void MainWindow::setThermalWindows(ThermalPrintWindow* singleRecipient, ThermalPrintWindow* batchRecipient,
+                                   ThermalPrintWindow* singleImport, ThermalPrintWindow* batchImport)
+{
+    m_thermalMenus[0] = buildThermalMenu(false, singleRecipient, batchRecipient, this);
+    m_thermalMenus[1] = buildThermalMenu(true, singleImport, batchImport, this);
+}
+
+void MainWindow::openThermalMenu()
+{
+    QToolButton* button = m_frame->button(QStringLiteral("SpeedButton25"));
+    QTabWidget* pages = m_frame->pageControl;
+    // As the template menus: from the sender page the labels go over the recipient book.
+    if (pages->currentIndex() == 0)
+        pages->setCurrentIndex(1);
+    if (pages->currentIndex() == 1)
+        popupBelow(button, m_thermalMenus[0]);
+    else if (pages->currentIndex() == 2)
+        popupBelow(button, m_thermalMenus[1]);
 }
 
 void MainWindow::completeStartup()

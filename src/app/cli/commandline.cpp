@@ -21,6 +21,9 @@ QString usage()
         "       kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                      [--shift-x PX] [--shift-y PX] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
         "                                                   write the waybill pages a template window prints\n"
+        "       kelvaro render --thermal [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
+        "                      [--shift-x PX] [--shift-y PX] [--date YYYY-MM-DD] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
+        "                                                   write the 100 x 180 mm labels a thermal window prints\n"
         "       kelvaro import FILE                         replace the import book with Sheet1 of a workbook\n"
         "                                                   (.xls, .xlsx or .csv, told by content), as 开始导入\n");
 }
