@@ -17,8 +17,10 @@ using sqltext::quoted;
 
 namespace {
 
-// Rowids of a listing of every row are read at least this many at a time (64 KiB).
+// Rowids of a listing of every row are read at least this many at a time (64 KiB), but
+// for the first screenful, read as the book opens.
 constexpr int kRowidsAtOnce = 8192;
+constexpr int kRowidsAtOpen = 4 * BookQuery::kBlockRows;
 
 QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
 {
@@ -72,7 +74,7 @@ void BookQuery::reopen(const Statement& statement)
         listing.resetUnread(extent.count, std::numeric_limits<qint64>::min(), extent.lastRowid);
         // The first rows are fixed at once: the current row is one of them.
         if (extent.count > 0) {
-            const RowidListing::Unread unread = listing.unreadUpTo(0, kRowidsAtOnce);
+            const RowidListing::Unread unread = listing.unreadUpTo(0, kRowidsAtOpen);
             listing.addRead(bookreader::rowids(m_connection, statement, unread.after, unread.last, unread.rows), unread);
         }
     } else {

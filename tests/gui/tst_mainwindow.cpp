@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void windowsCreatedInOrder();
+    void printWindowsOnceTheMainWindowIsUp();
     void frameGeometry_data();
     void frameGeometry();
     void toolbarButtons();
@@ -105,6 +106,38 @@ void TestMainWindow::windowsCreatedInOrder()
         QVERIFY(grid);
         QCOMPARE(grid->model()->objectName(), QStringLiteral("DataSource") + n);
     }
+}
+
+void TestMainWindow::printWindowsOnceTheMainWindowIsUp()
+{
+    const QStringList expected = {"TMainForm", "TDdForm", "TEddForm", "TPdForm", "TPedForm", "TRddForm", "TPrdForm",
+                                  "TErdForm", "TPerdForm"};
+    const auto names = [](const Startup& startup) {
+        QStringList created;
+        for (QWidget* w : startup.windows())
+            created << w->objectName();
+        return created;
+    };
+    m_startup.reset();
+    // As the desktop program starts: the main window alone, the print windows in their order
+    // right after its first paint.
+    Startup shown(m_messages, m_platform, m_db->path(), Startup::PrintWindows::OnceShown);
+    QCOMPARE(names(shown), QStringList{"TMainForm"});
+    shown.mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.mainWindow()));
+    QTRY_COMPARE(names(shown), expected);
+    for (QWidget* w : shown.windows().mid(1))
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+
+    // A print menu wanted before that paint makes them at once.
+    Startup early(m_messages, m_platform, m_db->path(), Startup::PrintWindows::OnceShown);
+    early.mainWindow().findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(names(early), expected);
+    auto* menu = early.mainWindow().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    QVERIFY(m_messages.shown().isEmpty());
 }
 
 void TestMainWindow::frameGeometry_data()

@@ -41,7 +41,6 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     // The data link between a book query and its grid: DataSource1 to DataSource3 for
     // ADOQuery1 to ADOQuery3.
     m_model->setObjectName(QStringLiteral("DataSource%1").arg(static_cast<int>(query.table()) + 1));
-    setModel(m_model);
     setFont(pagewidgets::songFont(kFontPixels));
     m_model->setFont(font());
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -52,12 +51,14 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setStyleSheet(QStringLiteral("QTableView { selection-background-color: #316ac5; gridline-color: #c0c0c0; }"));
 
-    // Fixed row heights keep a grid of 100,000 rows as cheap as one of ten.
+    // Fixed row heights keep a grid of 100,000 rows as cheap as one of ten. Set before the
+    // model comes: afterwards each setting would touch every row.
     QHeaderView* rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(20);
     rows->setDefaultAlignment(Qt::AlignCenter);
     rows->setMinimumWidth(30);
+    setModel(m_model);
 
     QHeaderView* titles = horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);
