@@ -35,10 +35,15 @@ struct Finalizer {
 
 QString SnapshotRows::cell(int row, int column) const
 {
+    return cellView(row, column).toString();
+}
+
+QStringView SnapshotRows::cellView(int row, int column) const
+{
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(m_width);
     const quint32 begin = column == 0 ? 0 : m_ends[base + static_cast<size_t>(column) - 1];
     const quint32 end = m_ends[base + static_cast<size_t>(column)];
-    return m_texts[static_cast<size_t>(row)].mid(begin, end - begin);
+    return QStringView(m_texts[static_cast<size_t>(row)]).mid(begin, end - begin);
 }
 
 void SnapshotRows::beginRow(qint64 rowid)

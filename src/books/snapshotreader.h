@@ -21,6 +21,8 @@ public:
     int count() const { return static_cast<int>(m_rowids.size()); }
     qint64 rowid(int row) const { return m_rowids[static_cast<size_t>(row)]; }
     QString cell(int row, int column) const;
+    // The same text without a copy; valid until the rows change.
+    QStringView cellView(int row, int column) const;
 
     void append(qint64 rowid, const QStringList& cells);
     // Appends a row whose cells arrive one by one (the reader).

@@ -19,7 +19,10 @@ QString usage()
         "                                                   print a book as tab-separated text\n"
         "       kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                      [--shift-x PX] [--shift-y PX] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
-        "                                                   write the waybill pages a template window prints\n");
+        "                                                   write the waybill pages a template window prints\n"
+        "       kelvaro export NAME [--search COLUMN TEXT]  write the recipients to the workbook NAME.xls\n"
+        "       kelvaro backup NAME                         copy data.mdb to NAME.bak\n"
+        "       kelvaro restore FILE                        check FILE and put it in the place of data.mdb\n");
 }
 
 int run(int argc, char** argv)
@@ -39,6 +42,12 @@ int run(int argc, char** argv)
         return list(arguments);
     if (command == QLatin1String("render"))
         return render(arguments);
+    if (command == QLatin1String("export"))
+        return exportRecipients(arguments);
+    if (command == QLatin1String("backup"))
+        return backup(arguments);
+    if (command == QLatin1String("restore"))
+        return restore(arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         writeOut(usage());
         return 0;

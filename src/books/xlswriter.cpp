@@ -1,0 +1,477 @@
+#include "xlswriter.h"
+#include "exporttexts.h"
+#include "fileerror.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr quint32 kNoText = 0xFFFFFFFF;
+// A record holds at most this many bytes after its 4-byte header; longer ones go on in
+// CONTINUE records.
+constexpr int kMaxRecordData = 8224;
+constexpr int kStyleXfCount = 15;
+constexpr quint16 kCellXf = kStyleXfCount; // the one cell format: text ("@")
+constexpr int kFontCount = 4;               // indices 0-3; index 4 does not exist in BIFF
+
+enum Record : quint16 {
+    Eof = 0x000A,
+    Codepage = 0x0042,
+    Window1 = 0x003D,
+    Font = 0x0031,
+    Xf = 0x00E0,
+    Style = 0x0293,
+    BoundSheet = 0x0085,
+    Sst = 0x00FC,
+    Continue = 0x003C,
+    ExtSst = 0x00FF,
+    Bof = 0x0809,
+    Dimensions = 0x0200,
+    Window2 = 0x023E,
+    LabelSst = 0x00FD,
+};
+
+// Record sizes, header included.
+constexpr quint64 kBofSize = 4 + 16;
+constexpr quint64 kDimensionsSize = 4 + 14;
+constexpr quint64 kWindow2Size = 4 + 18;
+constexpr quint64 kLabelSstSize = 4 + 10;
+constexpr quint64 kEofSize = 4;
+
+QString sheetName(int sheet)
+{
+    return QStringLiteral("Sheet%1").arg(sheet + 1);
+}
+
+// FNV-1a over the UTF-16 code units; the wide flag comes from the same pass.
+quint32 hashOf(QStringView text, bool& wide)
+{
+    quint32 hash = 2166136261u;
+    char16_t any = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        any |= u;
+        hash = (hash ^ u) * 16777619u;
+    }
+    wide = any > 0xFF;
+    return hash;
+}
+
+// The stream as it is written: records go into a buffer that is handed on in large pieces.
+class StreamOut {
+public:
+    explicit StreamOut(CompoundDocumentWriter& document) : m_document(document) { m_buffer.reserve(kChunk + 16384); }
+
+    bool ok() const { return m_ok; }
+    quint64 position() const { return m_flushed + m_buffer.size(); }
+
+    void bytes(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const char*>(data);
+        m_buffer.insert(m_buffer.end(), p, p + size);
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
+    void u8(quint8 v) { m_buffer.push_back(static_cast<char>(v)); }
+    void u16(quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        bytes(b, 2);
+    }
+    void u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes(b, 4);
+    }
+    void header(quint16 type, quint64 size)
+    {
+        u16(type);
+        u16(static_cast<quint16>(size));
+    }
+    // Characters of a string, one byte each when none is above U+00FF, else UTF-16LE.
+    void chars(const QChar* text, qsizetype count, bool wide)
+    {
+        if (wide) {
+            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+                bytes(text, static_cast<size_t>(count) * 2);
+            } else {
+                for (qsizetype i = 0; i < count; ++i)
+                    u16(text[i].unicode());
+            }
+        } else {
+            const size_t at = m_buffer.size();
+            m_buffer.resize(at + static_cast<size_t>(count));
+            for (qsizetype i = 0; i < count; ++i)
+                m_buffer[at + static_cast<size_t>(i)] = static_cast<char>(text[i].unicode());
+            if (m_buffer.size() >= kChunk)
+                flush();
+        }
+    }
+    void flush()
+    {
+        if (m_ok && !m_buffer.empty())
+            m_ok = m_document.writeStream(m_buffer.data(), static_cast<qsizetype>(m_buffer.size()));
+        m_flushed += m_buffer.size();
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 18;
+    CompoundDocumentWriter& m_document;
+    std::vector<char> m_buffer;
+    quint64 m_flushed = 0;
+    bool m_ok = true;
+};
+
+// Shared strings are cut into records of at most kMaxRecordData bytes. The same walk lays
+// them out (sizes only) and writes them, so both always agree.
+class SstMeasure {
+public:
+    void beginRecord() { m_used = 0; }
+    void endRecord() { m_total += 4 + m_used; }
+    void data(const void*, int size) { m_used += size; }
+    void chars(const QChar*, qsizetype count, bool wide) { m_used += static_cast<int>(count) * (wide ? 2 : 1); }
+    int used() const { return m_used; }
+    quint64 total() const { return m_total; }
+
+private:
+    int m_used = 0;
+    quint64 m_total = 0;
+};
+
+class SstWrite {
+public:
+    explicit SstWrite(StreamOut& out) : m_out(out) { m_record.reserve(kMaxRecordData); }
+    void beginRecord() { m_record.clear(); }
+    void endRecord()
+    {
+        m_out.header(m_first ? Sst : Continue, m_record.size());
+        m_out.bytes(m_record.data(), m_record.size());
+        m_first = false;
+    }
+    void data(const void* bytes, int size)
+    {
+        const auto* p = static_cast<const char*>(bytes);
+        m_record.insert(m_record.end(), p, p + size);
+    }
+    void chars(const QChar* text, qsizetype count, bool wide)
+    {
+        for (qsizetype i = 0; i < count; ++i) {
+            const char16_t c = text[i].unicode();
+            m_record.push_back(static_cast<char>(c & 0xFF));
+            if (wide)
+                m_record.push_back(static_cast<char>(c >> 8));
+        }
+    }
+    int used() const { return static_cast<int>(m_record.size()); }
+
+private:
+    StreamOut& m_out;
+    std::vector<char> m_record;
+    bool m_first = true;
+};
+
+template <typename T>
+void little(char* at, T value)
+{
+    qToLittleEndian(value, at);
+}
+
+} // namespace
+
+int XlsWriter::sheetCountFor(qsizetype rowCount)
+{
+    return rowCount <= 0 ? 1 : static_cast<int>((rowCount + kDataRowsPerSheet - 1) / kDataRowsPerSheet);
+}
+
+QStringView XlsWriter::sharedText(size_t index) const
+{
+    const SharedString& s = m_strings[index];
+    return QStringView(m_characters.data() + s.begin, s.length);
+}
+
+quint32 XlsWriter::sharedIndex(QStringView text)
+{
+    bool wide = false;
+    const quint32 hash = hashOf(text, wide);
+    size_t mask = m_slots.size() - 1;
+    size_t slot = hash & mask;
+    for (; m_slots[slot]; slot = (slot + 1) & mask) {
+        const quint32 index = m_slots[slot] - 1;
+        const SharedString& s = m_strings[index];
+        if (s.hash == hash && s.length == static_cast<quint32>(text.size()) && sharedText(index) == text)
+            return index;
+    }
+    const auto index = static_cast<quint32>(m_strings.size());
+    m_strings.push_back({m_characters.size(), static_cast<quint32>(text.size()), hash, wide});
+    m_characters.insert(m_characters.end(), text.utf16(), text.utf16() + text.size());
+    m_slots[slot] = index + 1;
+    // Kept at most half full, so that a search ends after a few slots.
+    if (m_strings.size() * 2 > m_slots.size()) {
+        std::vector<quint32> grown(m_slots.size() * 2, 0);
+        mask = grown.size() - 1;
+        for (size_t i = 0; i < m_strings.size(); ++i) {
+            size_t at = m_strings[i].hash & mask;
+            while (grown[at])
+                at = (at + 1) & mask;
+            grown[at] = static_cast<quint32>(i + 1);
+        }
+        m_slots.swap(grown);
+    }
+    return index;
+}
+
+XlsWriter::XlsWriter(const QStringList& titles, qsizetype rowCount, CellText cell)
+    : m_titles(titles), m_rowCount(std::max<qsizetype>(rowCount, 0)), m_columns(static_cast<int>(titles.size()))
+{
+    if (titles.size() > kMaxColumns)
+        throw FileError(exporttexts::tooManyColumns(titles.size(), kMaxColumns));
+    const auto check = [](QStringView text, qsizetype row, const QString& column) {
+        if (text.size() > kMaxTextLength)
+            throw FileError(exporttexts::textTooLong(row, column, kMaxTextLength));
+    };
+
+    m_slots.assign(1024, 0);
+    for (int c = 0; c < m_columns; ++c) {
+        check(titles[c], 1, titles[c]);
+        m_titleCells.push_back(titles[c].isEmpty() ? kNoText : sharedIndex(titles[c]));
+    }
+    const quint64 titleCells = static_cast<quint64>(std::count_if(m_titleCells.begin(), m_titleCells.end(),
+                                                                  [](quint32 i) { return i != kNoText; }));
+    const int sheets = sheetCountFor(m_rowCount);
+    m_sheetCellCounts.assign(static_cast<size_t>(sheets), titleCells);
+    m_cells.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_columns), kNoText);
+    size_t at = 0;
+    for (qsizetype r = 0; r < m_rowCount; ++r) {
+        quint64& sheetCells = m_sheetCellCounts[static_cast<size_t>(r / kDataRowsPerSheet)];
+        for (int c = 0; c < m_columns; ++c, ++at) {
+            const QStringView text = cell(r, c);
+            if (text.isEmpty())
+                continue;
+            check(text, r + 2, titles[c]);
+            m_cells[at] = sharedIndex(text);
+            ++sheetCells;
+        }
+    }
+    for (quint64 n : m_sheetCellCounts)
+        m_cellCount += n;
+
+    // Lay the stream out: the globals (whose sheet list needs every sheet's offset), then the sheets.
+    m_stringsPerBucket = std::max(8, static_cast<int>((m_strings.size() + 127) / 128));
+    SstMeasure measure;
+    emitSharedStrings(measure, &m_buckets);
+    m_sstSize = measure.total();
+
+    quint64 globals = kBofSize + (4 + 2) /*CODEPAGE*/ + (4 + 18) /*WINDOW1*/;
+    globals += kFontCount * (4 + 16 + 4);                 // FONT with the 2-character name 宋体
+    globals += (kStyleXfCount + 1) * (4 + 20);            // XF
+    globals += 4 + 4;                                     // STYLE
+    for (int s = 0; s < sheets; ++s)
+        globals += 4 + 8 + static_cast<quint64>(sheetName(s).size()); // BOUNDSHEET8
+    m_sstStart = globals;
+    globals += m_sstSize;
+    globals += 4 + 2 + 8 * m_buckets.size(); // EXTSST
+    globals += kEofSize;
+
+    quint64 offset = globals;
+    for (int s = 0; s < sheets; ++s) {
+        m_sheetOffsets.push_back(offset);
+        offset += sheetSize(s);
+    }
+    m_streamSize = offset;
+    if (m_streamSize > CompoundDocumentWriter::kMaximumStreamSize)
+        throw FileError(exporttexts::workbookTooLarge());
+}
+
+quint64 XlsWriter::sheetSize(int sheet) const
+{
+    return kBofSize + kDimensionsSize + kWindow2Size + kLabelSstSize * m_sheetCellCounts[static_cast<size_t>(sheet)] +
+           kEofSize;
+}
+
+quint64 XlsWriter::fileSize() const
+{
+    return CompoundDocumentWriter(QStringLiteral("Workbook"), m_streamSize, {}).documentSize();
+}
+
+template <typename Records>
+void XlsWriter::emitSharedStrings(Records& records, std::vector<BucketStart>* buckets) const
+{
+    quint64 recordStart = 0; // offset of the current record from the SST record's start
+
+    records.beginRecord();
+    char counts[8];
+    little<quint32>(counts, static_cast<quint32>(m_cellCount));
+    little<quint32>(counts + 4, static_cast<quint32>(m_strings.size()));
+    records.data(counts, 8);
+    const auto newRecord = [&] {
+        records.endRecord();
+        recordStart += 4 + static_cast<quint64>(records.used());
+        records.beginRecord();
+    };
+
+    for (size_t i = 0; i < m_strings.size(); ++i) {
+        const QStringView text = sharedText(i);
+        const bool wide = m_strings[i].wide;
+        const int charSize = wide ? 2 : 1;
+        // The length and option header is never split, and comes with at least one character.
+        if (records.used() + 3 + charSize > kMaxRecordData)
+            newRecord();
+        // EXTSST points at every dsst-th string: where it starts in the stream and in its record.
+        if (buckets && i % static_cast<size_t>(m_stringsPerBucket) == 0)
+            buckets->push_back({static_cast<quint32>(recordStart + 4 + records.used()),
+                               static_cast<quint16>(4 + records.used())});
+        char head[3];
+        little<quint16>(head, static_cast<quint16>(text.size()));
+        head[2] = static_cast<char>(wide ? 0x01 : 0x00);
+        records.data(head, 3);
+
+        const QChar* chars = text.constData();
+        qsizetype left = text.size();
+        for (;;) {
+            qsizetype fits = std::min<qsizetype>(left, (kMaxRecordData - records.used()) / charSize);
+            // A surrogate pair stays in one piece: readers decode each piece on its own.
+            if (fits < left && fits > 0 && chars[fits - 1].isHighSurrogate())
+                --fits;
+            records.chars(chars, fits, wide);
+            chars += fits;
+            left -= fits;
+            if (left == 0)
+                break;
+            // The rest goes on in a CONTINUE record that starts with the option byte again.
+            newRecord();
+            const char option = static_cast<char>(wide ? 0x01 : 0x00);
+            records.data(&option, 1);
+        }
+    }
+    records.endRecord();
+}
+
+bool XlsWriter::write(const CompoundDocumentWriter::Sink& sink) const
+{
+    CompoundDocumentWriter document(QStringLiteral("Workbook"), m_streamSize, sink);
+    if (!document.begin())
+        return false;
+    StreamOut out(document);
+
+    const auto bof = [&out](quint16 type) {
+        out.header(Bof, 16);
+        out.u16(0x0600); // BIFF8
+        out.u16(type);
+        out.u16(0x0DBB); // build
+        out.u16(0x07CC); // year
+        out.u32(0);      // file history
+        out.u32(0x06);   // lowest BIFF version that reads it
+    };
+
+    // Globals.
+    bof(0x0005);
+    out.header(Codepage, 2);
+    out.u16(1200); // UTF-16
+    out.header(Window1, 18);
+    for (quint16 v : {0x0000, 0x0000, 0x4000, 0x2000, 0x0038, 0x0000, 0x0000, 0x0001, 0x0258})
+        out.u16(v);
+    for (int f = 0; f < kFontCount; ++f) {
+        out.header(Font, 16 + 4);
+        out.u16(220);    // 11 pt
+        out.u16(0);      // plain
+        out.u16(0x7FFF); // automatic colour
+        out.u16(400);    // normal weight
+        out.u16(0);      // no super- or subscript
+        out.u8(0);       // no underline
+        out.u8(0);       // family
+        out.u8(0x86);    // GB2312 character set
+        out.u8(0);
+        out.u8(2);       // 宋体: two characters, UTF-16
+        out.u8(1);
+        out.u16(0x5B8B);
+        out.u16(0x4F53);
+    }
+    for (int x = 0; x <= kStyleXfCount; ++x) {
+        const bool cellXf = x == kStyleXfCount;
+        out.header(Xf, 20);
+        out.u16(x == 1 || x == 2 ? 1 : x == 3 || x == 4 ? 2 : 0); // font
+        out.u16(cellXf ? 49 : 0);        // number format: "@" (text) for cells, General for styles
+        out.u16(cellXf ? 0x0001 : 0xFFF5); // locked; style XFs have no parent, the cell XF has style 0
+        out.u8(0x20);                      // aligned to the bottom
+        out.u8(0);
+        out.u8(0);
+        out.u8(cellXf ? 0x04 : x == 0 ? 0x00 : 0xF4); // which attributes the XF sets itself
+        out.u32(0);                        // no borders
+        out.u32(0);
+        out.u16(0x20C0);                   // default pattern colours
+    }
+    out.header(Style, 4);
+    out.u16(0x8000); // built-in style "Normal" on XF 0
+    out.u8(0);
+    out.u8(0xFF);
+    for (int s = 0; s < sheetCount(); ++s) {
+        const QByteArray name = sheetName(s).toLatin1();
+        out.header(BoundSheet, 8 + name.size());
+        out.u32(static_cast<quint32>(m_sheetOffsets[static_cast<size_t>(s)]));
+        out.u8(0); // visible
+        out.u8(0); // worksheet
+        out.u8(static_cast<quint8>(name.size()));
+        out.u8(0); // one byte per character
+        out.bytes(name.constData(), static_cast<size_t>(name.size()));
+    }
+    SstWrite sst(out);
+    emitSharedStrings(sst, nullptr);
+    out.header(ExtSst, 2 + 8 * m_buckets.size());
+    out.u16(static_cast<quint16>(m_stringsPerBucket));
+    for (const BucketStart& b : m_buckets) {
+        out.u32(static_cast<quint32>(m_sstStart + b.streamOffset));
+        out.u16(b.recordOffset);
+        out.u16(0);
+    }
+    out.header(Eof, 0);
+
+    // Sheets: the title row, then up to 65,535 rows each.
+    char cellRecord[kLabelSstSize];
+    little<quint16>(cellRecord, LabelSst);
+    little<quint16>(cellRecord + 2, 10);
+    little<quint16>(cellRecord + 8, kCellXf);
+    const auto labelSst = [&](quint16 row, quint16 column, quint32 index) {
+        little<quint16>(cellRecord + 4, row);
+        little<quint16>(cellRecord + 6, column);
+        little<quint32>(cellRecord + 10, index);
+        out.bytes(cellRecord, sizeof cellRecord);
+    };
+    for (int s = 0; s < sheetCount(); ++s) {
+        if (out.position() != m_sheetOffsets[static_cast<size_t>(s)] || !out.ok())
+            return false;
+        const qsizetype first = s * kDataRowsPerSheet;
+        const qsizetype rows = std::min(kDataRowsPerSheet, m_rowCount - first);
+        bof(0x0010);
+        out.header(Dimensions, 14);
+        out.u32(0);
+        out.u32(static_cast<quint32>(rows + 1));
+        out.u16(0);
+        out.u16(static_cast<quint16>(m_columns));
+        out.u16(0);
+        out.header(Window2, 18);
+        out.u16(s == 0 ? 0x06B6 : 0x00B6); // grid, headers, zeros, outline; the first sheet selected
+        for (int i = 0; i < 8; ++i)
+            out.u16(i == 2 ? 0x0040 : 0);
+        for (int c = 0; c < m_columns; ++c)
+            if (m_titleCells[static_cast<size_t>(c)] != kNoText)
+                labelSst(0, static_cast<quint16>(c), m_titleCells[static_cast<size_t>(c)]);
+        const quint32* index = m_cells.data() + static_cast<size_t>(first) * static_cast<size_t>(m_columns);
+        for (qsizetype r = 0; r < rows; ++r)
+            for (int c = 0; c < m_columns; ++c, ++index)
+                if (*index != kNoText)
+                    labelSst(static_cast<quint16>(r + 1), static_cast<quint16>(c), *index);
+        out.header(Eof, 0);
+    }
+    out.flush();
+    return out.ok() && out.position() == m_streamSize && document.finish();
+}
+
+} // namespace kelvaro
