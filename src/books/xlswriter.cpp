@@ -322,7 +322,17 @@ void XlsWriter::emitSharedStrings(Records& records, std::vector<BucketStart>* bu
         const bool wide = m_strings[i].wide;
         const int charSize = wide ? 2 : 1;
         // The length and option header is never split, and comes with at least one character.
-        if (records.used() + 3 + charSize > kMaxRecordData)
+        // A string that would need three records when begun here, but only two when begun
+        // in a record of its own, begins there: some readers (FreeXL) follow a string across
+        // one record boundary only.
+        const qsizetype bytes = text.size() * charSize;
+        const qsizetype room = kMaxRecordData - records.used() - 3;
+        const auto inTwoRecords = [charSize](qsizetype first) {
+            return first / charSize * charSize + (kMaxRecordData - 1) / charSize * charSize;
+        };
+        const bool threeHere = bytes > inTwoRecords(room);
+        const bool twoAlone = bytes <= inTwoRecords(kMaxRecordData - 3);
+        if (room < charSize || (threeHere && twoAlone))
             newRecord();
         // EXTSST points at every dsst-th string: where it starts in the stream and in its record.
         if (buckets && i % static_cast<size_t>(m_stringsPerBucket) == 0)
