@@ -5,6 +5,8 @@
 namespace kelvaro {
 
 class BookQuery;
+class DatabaseConnection;
+struct Statement;
 
 // The file 数据导出 writes: the chosen name with ".xls" appended, unless it already ends in
 // ".xls" (in any case).
@@ -20,5 +22,9 @@ struct ExportResult {
 // name only when complete. Throws FileError (nothing is left under the name) when the name
 // is the database itself, a folder, or cannot be written.
 ExportResult exportBook(const BookQuery& query, const QString& chosenName, const QString& databasePath);
+
+// The same for the rows a statement on the recipient book lists (the command line), read
+// straight from the database rather than held in a book query first.
+ExportResult exportStatement(DatabaseConnection& connection, const Statement& statement, const QString& chosenName);
 
 } // namespace kelvaro

@@ -65,70 +65,65 @@ quint32 hashOf(QStringView text, bool& wide)
 // The stream as it is written: records go into a buffer that is handed on in large pieces.
 class StreamOut {
 public:
-    explicit StreamOut(CompoundDocumentWriter& document) : m_document(document) { m_buffer.reserve(kChunk + 16384); }
+    explicit StreamOut(CompoundDocumentWriter& document) : m_document(document), m_buffer(new char[kCapacity]) {}
 
     bool ok() const { return m_ok; }
-    quint64 position() const { return m_flushed + m_buffer.size(); }
+    quint64 position() const { return m_flushed + m_used; }
 
+    // Room for size more bytes, to be filled by the caller.
+    char* reserve(size_t size)
+    {
+        if (m_used + size > kCapacity)
+            flush();
+        char* at = m_buffer.get() + m_used;
+        m_used += size;
+        return at;
+    }
     void bytes(const void* data, size_t size)
     {
-        const auto* p = static_cast<const char*>(data);
-        m_buffer.insert(m_buffer.end(), p, p + size);
-        if (m_buffer.size() >= kChunk)
-            flush();
+        while (size > kCapacity / 2) { // larger than the buffer: in pieces
+            bytes(data, kCapacity / 2);
+            data = static_cast<const char*>(data) + kCapacity / 2;
+            size -= kCapacity / 2;
+        }
+        std::memcpy(reserve(size), data, size);
     }
-    void u8(quint8 v) { m_buffer.push_back(static_cast<char>(v)); }
-    void u16(quint16 v)
-    {
-        char b[2];
-        qToLittleEndian(v, b);
-        bytes(b, 2);
-    }
-    void u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        bytes(b, 4);
-    }
+    void u8(quint8 v) { *reserve(1) = static_cast<char>(v); }
+    void u16(quint16 v) { qToLittleEndian(v, reserve(2)); }
+    void u32(quint32 v) { qToLittleEndian(v, reserve(4)); }
     void header(quint16 type, quint64 size)
     {
         u16(type);
         u16(static_cast<quint16>(size));
     }
-    // Characters of a string, one byte each when none is above U+00FF, else UTF-16LE.
-    void chars(const QChar* text, qsizetype count, bool wide)
-    {
-        if (wide) {
-            if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-                bytes(text, static_cast<size_t>(count) * 2);
-            } else {
-                for (qsizetype i = 0; i < count; ++i)
-                    u16(text[i].unicode());
-            }
-        } else {
-            const size_t at = m_buffer.size();
-            m_buffer.resize(at + static_cast<size_t>(count));
-            for (qsizetype i = 0; i < count; ++i)
-                m_buffer[at + static_cast<size_t>(i)] = static_cast<char>(text[i].unicode());
-            if (m_buffer.size() >= kChunk)
-                flush();
-        }
-    }
     void flush()
     {
-        if (m_ok && !m_buffer.empty())
-            m_ok = m_document.writeStream(m_buffer.data(), static_cast<qsizetype>(m_buffer.size()));
-        m_flushed += m_buffer.size();
-        m_buffer.clear();
+        if (m_ok && m_used)
+            m_ok = m_document.writeStream(m_buffer.get(), static_cast<qsizetype>(m_used));
+        m_flushed += m_used;
+        m_used = 0;
     }
 
 private:
-    static constexpr size_t kChunk = 1 << 18;
+    static constexpr size_t kCapacity = 1 << 18;
     CompoundDocumentWriter& m_document;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
     quint64 m_flushed = 0;
     bool m_ok = true;
 };
+
+// Characters of a string, one byte each when none is above U+00FF, else UTF-16LE.
+void putChars(char* at, const QChar* text, qsizetype count, bool wide)
+{
+    if (wide) {
+        for (qsizetype i = 0; i < count; ++i)
+            qToLittleEndian(text[i].unicode(), at + 2 * i);
+    } else {
+        for (qsizetype i = 0; i < count; ++i)
+            at[i] = static_cast<char>(text[i].unicode());
+    }
+}
 
 // Shared strings are cut into records of at most kMaxRecordData bytes. The same walk lays
 // them out (sizes only) and writes them, so both always agree.
@@ -163,12 +158,9 @@ public:
     }
     void chars(const QChar* text, qsizetype count, bool wide)
     {
-        for (qsizetype i = 0; i < count; ++i) {
-            const char16_t c = text[i].unicode();
-            m_record.push_back(static_cast<char>(c & 0xFF));
-            if (wide)
-                m_record.push_back(static_cast<char>(c >> 8));
-        }
+        const size_t at = m_record.size();
+        m_record.resize(at + static_cast<size_t>(count) * (wide ? 2 : 1));
+        putChars(m_record.data() + at, text, count, wide);
     }
     int used() const { return static_cast<int>(m_record.size()); }
 
@@ -194,92 +186,117 @@ int XlsWriter::sheetCountFor(qsizetype rowCount)
 QStringView XlsWriter::sharedText(size_t index) const
 {
     const SharedString& s = m_strings[index];
-    return QStringView(m_characters.data() + s.begin, s.length);
+    return QStringView(s.characters, s.length);
+}
+
+const char16_t* XlsWriter::keep(QStringView text)
+{
+    constexpr size_t kBlock = 1 << 20;
+    const auto length = static_cast<size_t>(text.size());
+    if (m_blocks.empty() || m_blockUsed + length > m_blockSize) {
+        m_blockSize = std::max(kBlock, length);
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(m_blockSize));
+        m_blockUsed = 0;
+    }
+    char16_t* at = m_blocks.back().get() + m_blockUsed;
+    std::copy_n(text.utf16(), length, at);
+    m_blockUsed += length;
+    return at;
 }
 
 quint32 XlsWriter::sharedIndex(QStringView text)
 {
     bool wide = false;
     const quint32 hash = hashOf(text, wide);
+    const quint64 tag = quint64(hash) << 32;
     size_t mask = m_slots.size() - 1;
     size_t slot = hash & mask;
-    for (; m_slots[slot]; slot = (slot + 1) & mask) {
-        const quint32 index = m_slots[slot] - 1;
-        const SharedString& s = m_strings[index];
-        if (s.hash == hash && s.length == static_cast<quint32>(text.size()) && sharedText(index) == text)
+    for (quint64 entry; (entry = m_slots[slot]) != 0; slot = (slot + 1) & mask) {
+        if ((entry & 0xFFFFFFFF00000000ull) != tag)
+            continue;
+        const auto index = static_cast<quint32>(entry) - 1;
+        if (m_strings[index].length == static_cast<quint32>(text.size()) && sharedText(index) == text)
             return index;
     }
     const auto index = static_cast<quint32>(m_strings.size());
-    m_strings.push_back({m_characters.size(), static_cast<quint32>(text.size()), hash, wide});
-    m_characters.insert(m_characters.end(), text.utf16(), text.utf16() + text.size());
-    m_slots[slot] = index + 1;
+    m_strings.push_back({keep(text), static_cast<quint32>(text.size()), wide});
+    m_slots[slot] = tag | (index + 1);
     // Kept at most half full, so that a search ends after a few slots.
     if (m_strings.size() * 2 > m_slots.size()) {
-        std::vector<quint32> grown(m_slots.size() * 2, 0);
+        std::vector<quint64> grown(m_slots.size() * 2, 0);
         mask = grown.size() - 1;
-        for (size_t i = 0; i < m_strings.size(); ++i) {
-            size_t at = m_strings[i].hash & mask;
+        for (quint64 entry : m_slots) {
+            if (!entry)
+                continue;
+            size_t at = (entry >> 32) & mask;
             while (grown[at])
                 at = (at + 1) & mask;
-            grown[at] = static_cast<quint32>(i + 1);
+            grown[at] = entry;
         }
         m_slots.swap(grown);
     }
     return index;
 }
 
-XlsWriter::XlsWriter(const QStringList& titles, qsizetype rowCount, CellText cell)
-    : m_titles(titles), m_rowCount(std::max<qsizetype>(rowCount, 0)), m_columns(static_cast<int>(titles.size()))
+XlsWriter::XlsWriter(const QStringList& titles) : m_titles(titles), m_columns(static_cast<int>(titles.size()))
 {
     if (titles.size() > kMaxColumns)
         throw FileError(exporttexts::tooManyColumns(titles.size(), kMaxColumns));
-    const auto check = [](QStringView text, qsizetype row, const QString& column) {
-        if (text.size() > kMaxTextLength)
-            throw FileError(exporttexts::textTooLong(row, column, kMaxTextLength));
-    };
-
     m_slots.assign(1024, 0);
+    for (const QString& title : titles) {
+        if (title.size() > kMaxTextLength)
+            throw FileError(exporttexts::textTooLong(1, title, kMaxTextLength));
+        m_titleCells.push_back(title.isEmpty() ? kNoText : sharedIndex(title));
+    }
+}
+
+void XlsWriter::addRow(const QStringView* cells)
+{
+    const size_t sheet = static_cast<size_t>(m_rowCount / kDataRowsPerSheet);
+    if (sheet == m_sheetCellCounts.size())
+        m_sheetCellCounts.push_back(0);
+    quint64& sheetCells = m_sheetCellCounts[sheet];
     for (int c = 0; c < m_columns; ++c) {
-        check(titles[c], 1, titles[c]);
-        m_titleCells.push_back(titles[c].isEmpty() ? kNoText : sharedIndex(titles[c]));
-    }
-    const quint64 titleCells = static_cast<quint64>(std::count_if(m_titleCells.begin(), m_titleCells.end(),
-                                                                  [](quint32 i) { return i != kNoText; }));
-    const int sheets = sheetCountFor(m_rowCount);
-    m_sheetCellCounts.assign(static_cast<size_t>(sheets), titleCells);
-    m_cells.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_columns), kNoText);
-    size_t at = 0;
-    for (qsizetype r = 0; r < m_rowCount; ++r) {
-        quint64& sheetCells = m_sheetCellCounts[static_cast<size_t>(r / kDataRowsPerSheet)];
-        for (int c = 0; c < m_columns; ++c, ++at) {
-            const QStringView text = cell(r, c);
-            if (text.isEmpty())
-                continue;
-            check(text, r + 2, titles[c]);
-            m_cells[at] = sharedIndex(text);
-            ++sheetCells;
+        const QStringView text = cells[c];
+        if (text.isEmpty()) {
+            m_cells.push_back(kNoText);
+            continue;
         }
+        if (text.size() > kMaxTextLength)
+            throw FileError(exporttexts::textTooLong(m_rowCount + 2, m_titles[c], kMaxTextLength));
+        m_cells.push_back(sharedIndex(text));
+        ++sheetCells;
     }
+    ++m_rowCount;
+}
+
+void XlsWriter::layOut()
+{
+    // The globals come first and list every sheet's offset, so everything is measured first.
+    const int sheets = sheetCount();
+    const auto titleCells = static_cast<quint64>(
+        std::count_if(m_titleCells.begin(), m_titleCells.end(), [](quint32 i) { return i != kNoText; }));
+    m_cellCount = titleCells * static_cast<quint64>(sheets);
     for (quint64 n : m_sheetCellCounts)
         m_cellCount += n;
 
-    // Lay the stream out: the globals (whose sheet list needs every sheet's offset), then the sheets.
     m_stringsPerBucket = std::max(8, static_cast<int>((m_strings.size() + 127) / 128));
+    m_buckets.clear();
     SstMeasure measure;
     emitSharedStrings(measure, &m_buckets);
-    m_sstSize = measure.total();
 
     quint64 globals = kBofSize + (4 + 2) /*CODEPAGE*/ + (4 + 18) /*WINDOW1*/;
-    globals += kFontCount * (4 + 16 + 4);                 // FONT with the 2-character name 宋体
-    globals += (kStyleXfCount + 1) * (4 + 20);            // XF
-    globals += 4 + 4;                                     // STYLE
+    globals += kFontCount * (4 + 16 + 4);      // FONT with the 2-character name 宋体
+    globals += (kStyleXfCount + 1) * (4 + 20); // XF
+    globals += 4 + 4;                          // STYLE
     for (int s = 0; s < sheets; ++s)
         globals += 4 + 8 + static_cast<quint64>(sheetName(s).size()); // BOUNDSHEET8
     m_sstStart = globals;
-    globals += m_sstSize;
+    globals += measure.total();
     globals += 4 + 2 + 8 * m_buckets.size(); // EXTSST
     globals += kEofSize;
 
+    m_sheetOffsets.clear();
     quint64 offset = globals;
     for (int s = 0; s < sheets; ++s) {
         m_sheetOffsets.push_back(offset);
@@ -292,13 +309,11 @@ XlsWriter::XlsWriter(const QStringList& titles, qsizetype rowCount, CellText cel
 
 quint64 XlsWriter::sheetSize(int sheet) const
 {
-    return kBofSize + kDimensionsSize + kWindow2Size + kLabelSstSize * m_sheetCellCounts[static_cast<size_t>(sheet)] +
-           kEofSize;
-}
-
-quint64 XlsWriter::fileSize() const
-{
-    return CompoundDocumentWriter(QStringLiteral("Workbook"), m_streamSize, {}).documentSize();
+    const auto titleCells = static_cast<quint64>(
+        std::count_if(m_titleCells.begin(), m_titleCells.end(), [](quint32 i) { return i != kNoText; }));
+    const quint64 cells = titleCells + (static_cast<size_t>(sheet) < m_sheetCellCounts.size()
+                                            ? m_sheetCellCounts[static_cast<size_t>(sheet)] : 0);
+    return kBofSize + kDimensionsSize + kWindow2Size + kLabelSstSize * cells + kEofSize;
 }
 
 template <typename Records>
@@ -364,8 +379,9 @@ void XlsWriter::emitSharedStrings(Records& records, std::vector<BucketStart>* bu
     records.endRecord();
 }
 
-bool XlsWriter::write(const CompoundDocumentWriter::Sink& sink) const
+bool XlsWriter::write(const CompoundDocumentWriter::Sink& sink)
 {
+    layOut();
     CompoundDocumentWriter document(QStringLiteral("Workbook"), m_streamSize, sink);
     if (!document.begin())
         return false;
@@ -444,15 +460,14 @@ bool XlsWriter::write(const CompoundDocumentWriter::Sink& sink) const
     out.header(Eof, 0);
 
     // Sheets: the title row, then up to 65,535 rows each.
-    char cellRecord[kLabelSstSize];
-    little<quint16>(cellRecord, LabelSst);
-    little<quint16>(cellRecord + 2, 10);
-    little<quint16>(cellRecord + 8, kCellXf);
-    const auto labelSst = [&](quint16 row, quint16 column, quint32 index) {
-        little<quint16>(cellRecord + 4, row);
-        little<quint16>(cellRecord + 6, column);
-        little<quint32>(cellRecord + 10, index);
-        out.bytes(cellRecord, sizeof cellRecord);
+    const auto labelSst = [&out](quint16 row, quint16 column, quint32 index) {
+        char* at = out.reserve(kLabelSstSize);
+        qToLittleEndian<quint16>(LabelSst, at);
+        qToLittleEndian<quint16>(10, at + 2);
+        qToLittleEndian<quint16>(row, at + 4);
+        qToLittleEndian<quint16>(column, at + 6);
+        qToLittleEndian<quint16>(kCellXf, at + 8);
+        qToLittleEndian<quint32>(index, at + 10);
     };
     for (int s = 0; s < sheetCount(); ++s) {
         if (out.position() != m_sheetOffsets[static_cast<size_t>(s)] || !out.ok())

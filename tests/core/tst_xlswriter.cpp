@@ -24,7 +24,13 @@ const QStringList kTitles = {"姓名", "城市", "收件单位", "邮编", "地�
 // Writes titles and rows to path; the sheet count.
 int writeWorkbook(const QString& path, const QStringList& titles, const Table& rows)
 {
-    const XlsWriter writer(titles, rows.size(), [&rows](qsizetype r, int c) { return QStringView(rows[r].at(c)); });
+    XlsWriter writer(titles);
+    std::vector<QStringView> cells(static_cast<size_t>(titles.size()));
+    for (const QStringList& row : rows) {
+        for (int c = 0; c < titles.size(); ++c)
+            cells[static_cast<size_t>(c)] = row.at(c);
+        writer.addRow(cells.data());
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return -1;
@@ -196,15 +202,17 @@ void TestXlsWriter::rowsBeyondOneSheetGoOnInMoreSheets_data()
 {
     QTest::addColumn<int>("rowCount");
     QTest::addColumn<QList<int>>("rowsPerSheet");
-    QTest::newRow("65,535 rows: one full sheet") << 65535 << QList<int>{65535};
-    QTest::newRow("65,536 rows: one row on Sheet2") << 65536 << QList<int>{65535, 1};
-    QTest::newRow("140,000 rows: three sheets") << 140000 << QList<int>{65535, 65535, 8930};
+    QTest::addColumn<bool>("xlrd"); // xlrd takes long over large books: the smaller cases
+    QTest::newRow("65,535 rows: one full sheet") << 65535 << QList<int>{65535} << true;
+    QTest::newRow("65,536 rows: one row on Sheet2") << 65536 << QList<int>{65535, 1} << true;
+    QTest::newRow("140,000 rows: three sheets") << 140000 << QList<int>{65535, 65535, 8930} << false;
 }
 
 void TestXlsWriter::rowsBeyondOneSheetGoOnInMoreSheets()
 {
     QFETCH(int, rowCount);
     QFETCH(QList<int>, rowsPerSheet);
+    QFETCH(bool, xlrd);
     const Table rows = manyRows(rowCount);
     const QString path = m_dir.filePath(QStringLiteral("rows%1.xls").arg(rowCount));
     QCOMPARE(writeWorkbook(path, kTitles, rows), rowsPerSheet.size());
@@ -213,7 +221,10 @@ void TestXlsWriter::rowsBeyondOneSheetGoOnInMoreSheets()
     QStringList names;
     for (int s = 1; s <= rowsPerSheet.size(); ++s)
         names << QStringLiteral("Sheet%1").arg(s);
-    for (const ReadWorkbook& book : {test::readWithFreeXL(path), test::readWithXlrd(path)}) {
+    QList<ReadWorkbook> books = {test::readWithFreeXL(path)};
+    if (xlrd)
+        books << test::readWithXlrd(path);
+    for (const ReadWorkbook& book : books) {
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         QCOMPARE(book.sheetNames, names);
         QVERIFY(book.nonTextCells.isEmpty());
@@ -229,7 +240,11 @@ void TestXlsWriter::whatAnXlsCannotHoldIsRefused()
 {
     const auto refused = [](const QStringList& titles, const Table& rows) {
         try {
-            XlsWriter(titles, rows.size(), [&rows](qsizetype r, int c) { return QStringView(rows[r].at(c)); });
+            XlsWriter writer(titles);
+            for (const QStringList& row : rows) {
+                std::vector<QStringView> cells(row.cbegin(), row.cend());
+                writer.addRow(cells.data());
+            }
         } catch (const FileError& e) {
             return e.message();
         }

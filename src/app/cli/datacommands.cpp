@@ -2,7 +2,6 @@
 #include "commandline.h"
 
 #include "books/bookexport.h"
-#include "books/bookquery.h"
 #include "books/database.h"
 #include "books/databasebackup.h"
 #include "books/databaserestore.h"
@@ -49,11 +48,9 @@ int exportRecipients(const QStringList& arguments)
         statement = statements::search(BookTable::Recipients, arguments[2], arguments[3]);
     }
     try {
-        // The rows the recipient page would list, read as list reads them.
+        // The rows the recipient page would list: its statement, read straight into the workbook.
         DatabaseConnection connection(databasePath(), QStringLiteral("cli"), DatabaseConnection::Access::ReadOnly);
-        BookQuery recipients(connection, BookTable::Recipients);
-        recipients.reopen(statement);
-        const ExportResult result = exportBook(recipients, arguments[0], connection.filePath());
+        const ExportResult result = exportStatement(connection, statement, arguments[0]);
         return succeeded(result.sheets > 1 ? exporttexts::exportDoneSheets(result.sheets) : exporttexts::exportDone());
     } catch (const DatabaseError& e) {
         return failed(e.message());
