@@ -1,4 +1,5 @@
 #include "datamaintenance.h"
+#include "apptexts.h"
 #include "messageservice.h"
 
 #include "books/bookexport.h"
@@ -37,7 +38,7 @@ QString DataMaintenance::databasePath() const
 
 void DataMaintenance::exportRecipients()
 {
-    const QString chosen = m_messages.saveFileName(m_window, exporttexts::exportTitle(), exporttexts::exportFilter());
+    const QString chosen = m_messages.saveFileName(m_window, apptexts::dataExport(), exporttexts::exportFilter());
     if (chosen.isEmpty())
         return;
     QString message;
@@ -57,7 +58,7 @@ void DataMaintenance::exportRecipients()
 
 void DataMaintenance::backup()
 {
-    const QString chosen = m_messages.saveFileName(m_window, exporttexts::backupTitle(), exporttexts::backupFilter());
+    const QString chosen = m_messages.saveFileName(m_window, apptexts::backup(), exporttexts::backupFilter());
     if (chosen.isEmpty())
         return;
     QString message;
@@ -73,7 +74,7 @@ void DataMaintenance::backup()
 
 void DataMaintenance::restore()
 {
-    const QString chosen = m_messages.openFileName(m_window, exporttexts::restoreTitle(), exporttexts::restoreFilter());
+    const QString chosen = m_messages.openFileName(m_window, apptexts::restore(), exporttexts::restoreFilter());
     if (chosen.isEmpty())
         return;
     QString kept;

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-// Every text of 数据导出, 数据备份 and 数据恢复 that the user sees, in one place. The
-// failure texts are the second line under the action's own failure message: they say why.
+// Every text of 数据导出, 数据备份 and 数据恢复 that the user sees, in one place (their dialog
+// titles are the toolbar and menu captions). The failure texts are the second line under the
+// action's own failure message: they say why.
 namespace kelvaro::exporttexts {
 
 // 数据导出
-inline QString exportTitle() { return QStringLiteral("数据导出"); }
 inline QString exportFilter() { return QStringLiteral("Excel(*.xls)"); }
 inline QString exportDone() { return QStringLiteral("数据导出成功！"); }
 QString exportDoneSheets(int sheets);
@@ -17,14 +17,12 @@ QString tooManyColumns(qsizetype columns, int limit);
 QString workbookTooLarge();
 
 // 数据备份
-inline QString backupTitle() { return QStringLiteral("数据备份"); }
 inline QString backupFilter() { return QStringLiteral("备份文件(*.bak)"); }
 inline QString backupDone() { return QStringLiteral("数据备份成功！"); }
 QString backupFailed(const QString& reason);
 QString databaseUnreadable(const QString& file, const QString& reason);
 
 // 数据恢复
-inline QString restoreTitle() { return QStringLiteral("数据恢复"); }
 inline QString restoreFilter() { return QStringLiteral("备份文件(*.bak);;所有文件(*)"); }
 QString restoreDone(const QString& keptCopy);
 QString restoreDoneNothingKept();

@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "books/bookexport.h"
+#include "books/booktexts.h"
 #include "books/database.h"
 #include "books/databasebackup.h"
 #include "books/databaserestore.h"
@@ -44,7 +45,7 @@ int exportRecipients(const QStringList& arguments)
     Statement statement = statements::selectAll(BookTable::Recipients);
     if (searching) {
         if (!bookColumns(BookTable::Recipients).contains(arguments[2]))
-            return failed(QStringLiteral("数据表“%1”没有列“%2”。").arg(tableName(BookTable::Recipients), arguments[2]));
+            return failed(booktexts::noSuchColumn(tableName(BookTable::Recipients), arguments[2]));
         statement = statements::search(BookTable::Recipients, arguments[2], arguments[3]);
     }
     try {
