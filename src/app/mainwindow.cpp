@@ -94,7 +94,8 @@ void MainWindow::connectToolbar()
         m_messages.guarded(this, [this] { m_importPage->showPage(); });
     });
     connect(f.button(QStringLiteral("SpeedButton6")), &QToolButton::clicked, this, [this] {
-        m_recipientPage->showPage();
+        // Only brought to the front: the edits and search fields keep their text.
+        m_frame->pageControl->setCurrentIndex(1);
         m_dataMaintenance->exportRecipients();
     });
     connect(m_dataMenu->findChild<QAction*>(QStringLiteral("N1")), &QAction::triggered, m_dataMaintenance,

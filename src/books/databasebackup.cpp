@@ -5,6 +5,7 @@
 #include "filesync.h"
 #include "sqlitefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -66,6 +67,8 @@ QString backupDatabase(const QString& databasePath, const QString& chosenName)
         }
     }
 
+    // The backup is readable by whoever may read the database, no more.
+    QFile::setPermissions(temp.fileName(), QFileInfo(databasePath).permissions());
     errno = 0;
     if (!syncFile(temp.fileName()))
         throw FileError(exporttexts::cannotWrite(target, exporttexts::systemReason(errno ? errno : EIO)));

@@ -266,6 +266,7 @@ void TestDataCommands::backupHoldsTheCommittedDatabaseWhileAnotherWrites()
 {
     kelvaro::test::TestDatabase db;
     db.insert(QStringLiteral("inr"), {{{"姓名", "已保存"}}});
+    QVERIFY(QFile::setPermissions(db.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     // Another program in the middle of a write: its change is not committed yet.
     QProcess writer;
     writer.start(QStringLiteral("sqlite3"), {db.path()});
@@ -282,6 +283,7 @@ void TestDataCommands::backupHoldsTheCommittedDatabaseWhileAnotherWrites()
     QCOMPARE(r.out, QStringLiteral("数据备份成功！\n"));
     const QString backup = m_out.filePath(QStringLiteral("during.bak"));
     QCOMPARE(sqlite(backup, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(QFileInfo(backup).permissions(), QFileInfo(db.path()).permissions());
     QCOMPARE(sqlite(backup, QStringLiteral("SELECT 姓名 FROM inr")), QStringLiteral("已保存"));
     QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*) FROM inr")), QStringLiteral("2"));
     // The backup is a whole database the program opens.

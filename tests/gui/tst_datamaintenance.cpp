@@ -173,11 +173,15 @@ void TestDataMaintenance::exportAfterSearchWritesTheFoundRows()
     f.click(QStringLiteral("SpeedButton19"));
     QCOMPARE(f.listed(kGrid, 0), (QStringList{"张三", "张五"}));
     f.clickRow(kGrid, 0);
+    f.type(QStringLiteral("Edit10"), QStringLiteral("张五"));
     const QString path = m_out.filePath(QStringLiteral("found.xls"));
     f.messages.nextSaveFileName(path);
     f.click(QStringLiteral("SpeedButton6"));
     QCOMPARE(f.messages.texts(), QStringList{"数据导出成功！"});
     QCOMPARE(recipientName(f.window->books().recipients().currentRow()), QStringLiteral("张五"));
+    // The page was only brought to the front: what the user typed stays.
+    QCOMPARE(f.edit(QStringLiteral("Edit20"))->text(), QStringLiteral("张"));
+    QCOMPARE(f.edit(QStringLiteral("Edit10"))->text(), QStringLiteral("张五"));
     QCOMPARE(f.listed(kGrid, 0), (QStringList{"张三", "张五"}));
 
     for (const test::ReadWorkbook& book : {test::readWithXlrd(path), test::readWithSsconvert(path)}) {
