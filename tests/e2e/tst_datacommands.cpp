@@ -99,6 +99,7 @@ private slots:
     void initTestCase();
     void exportWritesTheListedRows_data();
     void exportWritesTheListedRows();
+    void exportOfMoreRowsThanASheetReadsBackWhole();
     void exportAndBackupRefuse_data();
     void exportAndBackupRefuse();
     void badUsage_data();
@@ -173,6 +174,42 @@ void TestDataCommands::exportWritesTheListedRows()
         QCOMPARE(book.sheets[0].value(0), kTitles);
         QCOMPARE(book.sheets[0].mid(1), expected);
     }
+}
+
+void TestDataCommands::exportOfMoreRowsThanASheetReadsBackWhole()
+{
+    kelvaro::test::TestDatabase db;
+    // 65,537 rows: Chinese, quotes, commas and line breaks, numbers that must stay text,
+    // and now and then a text longer than one record of the workbook.
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65537) "
+                           "INSERT INTO inr(姓名, 城市, 地址, 手机, 邮编, 备注) SELECT '收件人“' || i || '”', "
+                           "CASE i % 3 WHEN 0 THEN '北京' WHEN 1 THEN '上海,浦东' ELSE '' END, "
+                           "'路' || i || '号\"B座\"' || char(10) || '3楼', '138' || substr('0000000' || i, -8), "
+                           "substr('00000' || (i % 1000), -6), "
+                           "CASE WHEN i % 20000 = 7 THEN replace(hex(zeroblob(3000)), '0', '长') ELSE NULL END FROM n"));
+    const QString target = m_out.filePath(QStringLiteral("全部"));
+    const Result r = run({"export", target}, db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith(QStringLiteral("数据导出成功！\n")) && r.out.contains(QStringLiteral("共写入2个工作表")),
+             qPrintable(r.out));
+
+    const kelvaro::test::ReadWorkbook book = kelvaro::test::readWithFreeXL(target + ".xls");
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheetNames, (QStringList{"Sheet1", "Sheet2"}));
+    QVERIFY(book.nonTextCells.isEmpty());
+    QCOMPARE(book.sheets[1].value(0), kTitles);
+    QList<QStringList> expected;
+    for (QStringList row : db.rows(QStringLiteral("inr"))) {
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+        expected << row;
+    }
+    QCOMPARE(expected.size(), 65537);
+    QCOMPARE(book.sheets[1].size(), 3);
+    const QList<QStringList> got = book.rowsBelowTitles();
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("row %1: %2").arg(i + 2).arg(got[i].join('|').left(100))));
 }
 
 void TestDataCommands::exportAndBackupRefuse_data()
