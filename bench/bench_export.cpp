@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +31,7 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: what the process itself used
     long peakKiB = 0;
     int status = -1;
 };
@@ -58,6 +60,8 @@ Run runProcess(const QString& folder, const QStringList& arguments)
         wait4(pid, &run.status, 0, &usage);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.peakKiB = usage.ru_maxrss;
+        run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     posix_spawn_file_actions_destroy(&actions);
     QDir::setCurrent(previous);
@@ -118,6 +122,9 @@ int main(int argc, char** argv)
     const QString kelvaro = QStringLiteral(KELVARO_EXECUTABLE);
 
     std::printf("bench_export: kelvaro export against ssconvert (.csv to .xls), whole processes\n");
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average at the start: %.2f (the figures are wall times; a busy machine stretches them)\n", load[0]);
     std::printf("%8s  %14s %10s  %14s %10s  %8s\n", "rows", "kelvaro (med)", "peak", "ssconvert (med)", "peak", "ratio");
     bool met = true;
     for (int rows : {65535, 200000}) {
@@ -154,10 +161,14 @@ int main(int argc, char** argv)
         const double ratio = b.seconds / a.seconds;
         std::printf("%8d  %12.3f s %7.1f MiB  %12.3f s %7.1f MiB  %7.1fx\n", rows, a.seconds, a.peakKiB / 1024.0, b.seconds,
                     b.peakKiB / 1024.0, ratio);
+        std::printf("          processor time (user + system) of the median runs: %.3f s (kelvaro), %.3f s (ssconvert)\n",
+                    a.cpuSeconds, b.cpuSeconds);
         std::printf("          workbook %.1f MiB (kelvaro), %.1f MiB (ssconvert)%s\n",
                     QFileInfo(dir.filePath(QStringLiteral("out.xls"))).size() / 1048576.0,
                     QFileInfo(dir.filePath(QStringLiteral("peer.xls"))).size() / 1048576.0,
                     b.status == 0 ? "" : "  (ssconvert failed)");
+        if (rows > 65536)
+            std::printf("          (ssconvert reads every row but writes only the first 65,536 of them, on one sheet)\n");
         if (rows == 65535) {
             const bool fast = a.seconds < 0.3;
             const bool faster = ratio >= 20;

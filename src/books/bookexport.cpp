@@ -27,7 +27,7 @@ QString reasonFor(int errorNumber, const QFileDevice& file)
 QString checkedTarget(const QString& chosenName, const QString& databasePath)
 {
     const QString target = exportFileName(chosenName);
-    if (isSameFile(target, databasePath))
+    if (isDatabaseFile(target, databasePath))
         throw FileError(exporttexts::targetIsDatabase(target));
     if (QFileInfo(target).isDir())
         throw FileError(exporttexts::targetIsFolder(target));

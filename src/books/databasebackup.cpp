@@ -25,7 +25,7 @@ QString backupFileName(const QString& chosenName)
 QString backupDatabase(const QString& databasePath, const QString& chosenName)
 {
     const QString target = backupFileName(chosenName);
-    if (isSameFile(target, databasePath))
+    if (isDatabaseFile(target, databasePath))
         throw FileError(exporttexts::targetIsDatabase(target));
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir())

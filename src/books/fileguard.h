@@ -9,4 +9,9 @@ namespace kelvaro {
 // that ignores case.
 bool isSameFile(const QString& target, const QString& databasePath);
 
+// isSameFile() for the database or one of the files SQLite keeps beside it (its rollback
+// journal, the WAL files), also through a link to one that does not exist yet: writing any
+// of them loses data just the same.
+bool isDatabaseFile(const QString& target, const QString& databasePath);
+
 } // namespace kelvaro

@@ -222,6 +222,7 @@ void TestDataCommands::exportAndBackupRefuse_data()
         const QString ext = c == QLatin1String("export") ? ".xls" : ".bak";
         QTest::addRow("%s: a link to data.mdb", command) << c << "link" + ext << "就是正在使用的数据库文件，不能写在它上面";
         QTest::addRow("%s: a hard link to data.mdb", command) << c << "hard" + ext << "就是正在使用的数据库文件，不能写在它上面";
+        QTest::addRow("%s: a link to data.mdb's journal", command) << c << "journal" + ext << "就是正在使用的数据库文件，不能写在它上面";
         QTest::addRow("%s: data.mdb by a path through ..", command) << c << "DB" << "就是正在使用的数据库文件，不能写在它上面";
         QTest::addRow("%s: a folder", command) << c << "folder" + ext << "是一个文件夹，请换一个文件名";
         QTest::addRow("%s: a folder that does not exist", command) << c << "nowhere/x" << "文件夹不存在";
@@ -242,6 +243,8 @@ void TestDataCommands::exportAndBackupRefuse()
     QVERIFY(QFile::link(db.path(), out.filePath("link" + ext)));
     QVERIFY(::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(out.filePath("hard" + ext)).constData()) == 0);
     QVERIFY(QDir(out.path()).mkdir("folder" + ext));
+    // A journal there would be played into the database at its next opening.
+    QVERIFY(QFile::link(db.path() + "-journal", out.filePath("journal" + ext)));
     std::unique_ptr<SmallDisk> readOnly;
     QString chosen = out.filePath(target);
     if (target == QLatin1String("DB")) {
