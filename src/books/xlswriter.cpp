@@ -143,30 +143,30 @@ private:
 
 class SstWrite {
 public:
-    explicit SstWrite(StreamOut& out) : m_out(out) { m_record.reserve(kMaxRecordData); }
-    void beginRecord() { m_record.clear(); }
+    explicit SstWrite(StreamOut& out) : m_out(out) {}
+    void beginRecord() { m_used = 0; }
     void endRecord()
     {
-        m_out.header(m_first ? Sst : Continue, m_record.size());
-        m_out.bytes(m_record.data(), m_record.size());
+        m_out.header(m_first ? Sst : Continue, m_used);
+        m_out.bytes(m_record, m_used);
         m_first = false;
     }
     void data(const void* bytes, int size)
     {
-        const auto* p = static_cast<const char*>(bytes);
-        m_record.insert(m_record.end(), p, p + size);
+        std::memcpy(m_record + m_used, bytes, static_cast<size_t>(size));
+        m_used += size;
     }
     void chars(const QChar* text, qsizetype count, bool wide)
     {
-        const size_t at = m_record.size();
-        m_record.resize(at + static_cast<size_t>(count) * (wide ? 2 : 1));
-        putChars(m_record.data() + at, text, count, wide);
+        putChars(m_record + m_used, text, count, wide);
+        m_used += static_cast<int>(count) * (wide ? 2 : 1);
     }
-    int used() const { return static_cast<int>(m_record.size()); }
+    int used() const { return m_used; }
 
 private:
     StreamOut& m_out;
-    std::vector<char> m_record;
+    char m_record[kMaxRecordData];
+    int m_used = 0;
     bool m_first = true;
 };
 
