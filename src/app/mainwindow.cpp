@@ -12,10 +12,12 @@
 #include "printwindows/templatemenus.h"
 
 #include "books/mainbooks.h"
+#include "books/statements.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
@@ -35,6 +37,7 @@ MainWindow::MainWindow(MainBooks& books, MessageService& messages, PlatformServi
                                   m_frame->pages[0]);
     m_recipientPage = new RecipientPage(books.recipients(), messages, m_frame->pages[1]);
     m_importPage = new ImportPage(books.imports(), messages, m_frame->pages[2]);
+    m_importPage->setAfterImport([this] { reopenBooksAfterImport(); });
     m_frame->pageControl->setCurrentIndex(1);
     m_dataMaintenance = new DataMaintenance(books.recipients(), messages, this);
 
@@ -54,6 +57,16 @@ MainWindow::~MainWindow()
     // fails after the main window is built still shows its error box with F1 live).
     if (m_hotKeyRegistered)
         m_platform.releaseHelpHotKey();
+}
+
+void MainWindow::reopenBooksAfterImport()
+{
+    // The sender book lists only the senders whose name holds the chosen sender's, until
+    // 寄件信息 or 切换 lists them all again.
+    const QString chosen = m_senderPage->chosenSenderName();
+    m_books.senders().reopen(statements::search(BookTable::Senders, QStringLiteral("姓名"), chosen));
+    m_books.recipients().reopen(statements::selectAll(BookTable::Recipients));
+    m_books.imports().reopen(statements::selectAll(BookTable::Imports));
 }
 
 QTabWidget* MainWindow::pageControl() const

@@ -46,6 +46,9 @@ public:
     void popupBelow(QToolButton* button, QMenu* menu);
 
     void openHelp();
+    // The end of every import with a path: the three books reopened, the sender book
+    // filtered on the chosen sender's name (Edit28).
+    void reopenBooksAfterImport();
 
     // The four template windows, in menu order: single and batch over the recipient book,
     // single and batch over the import book. Builds the 单张打印 and 批量打印 menus.

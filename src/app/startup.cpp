@@ -8,6 +8,7 @@
 
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/workbook/xlshelper.h"
 #include "printing/fontmap.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ int runDesktopProgram(int argc, char** argv)
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
     fonts::installSubstitutions();
+    workbook::useThisProgramAsXlsHelper();
 
     DialogMessageService messages;
     std::unique_ptr<PlatformServices> platform = createPlatformServices();

@@ -2,9 +2,7 @@
 #include "database.h"
 #include "booktexts.h"
 #include "databaseerror.h"
-
-#include <QSqlDriver>
-#include <QVariant>
+#include "sqlitehandle.h"
 
 #include <sqlite3.h>
 
@@ -14,21 +12,6 @@
 namespace kelvaro {
 
 namespace {
-
-sqlite3* handleOf(DatabaseConnection& connection)
-{
-    if (!connection.isOpen())
-        throw DatabaseError(booktexts::connectionClosed());
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(booktexts::notSqlite());
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
-QString engineMessage(sqlite3* db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
 
 struct Finalizer {
     sqlite3_stmt* statement = nullptr;
@@ -66,12 +49,12 @@ sqlite3_stmt* prepareStatement(sqlite3* db, const Statement& statement, Finalize
 {
     const QByteArray sql = statement.sql.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+        throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
     for (int i = 0; i < statement.parameters.size(); ++i) {
         const QString& text = statement.parameters[i];
         if (sqlite3_bind_text16(prepared.statement, i + 1, text.utf16(), static_cast<int>(text.size() * 2),
                                 SQLITE_TRANSIENT) != SQLITE_OK)
-            throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+            throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
     }
     return prepared.statement;
 }
@@ -91,10 +74,12 @@ QStringView SnapshotRows::cellView(int row, int column) const
     return QStringView(m_texts[static_cast<size_t>(row)]).mid(begin, end - begin);
 }
 
-void SnapshotRows::beginRow(qint64 rowid)
+void SnapshotRows::beginRow(qint64 rowid, qsizetype expectedLength)
 {
     m_rowids.push_back(rowid);
     m_texts.emplace_back();
+    if (expectedLength > 0)
+        m_texts.back().reserve(expectedLength);
 }
 
 void SnapshotRows::addCell(const QChar* text, qsizetype length)
@@ -153,7 +138,7 @@ void SnapshotRows::remove(const std::vector<int>& rows)
 
 Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement)
 {
-    sqlite3* db = handleOf(connection);
+    sqlite3* db = sqliteHandle(connection);
     Finalizer prepared;
     sqlite3_stmt* stmt = prepareStatement(db, statement, prepared);
 
@@ -167,7 +152,7 @@ Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+            throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
         snapshot.rows.beginRow(sqlite3_column_int64(stmt, 0));
         for (int c = 1; c <= width; ++c) {
             const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, c));
@@ -181,7 +166,7 @@ void streamRows(DatabaseConnection& connection, const Statement& statement,
                 const std::function<void(const QStringList& columns)>& onColumns,
                 const std::function<void(const QStringView* cells)>& onRow)
 {
-    sqlite3* db = handleOf(connection);
+    sqlite3* db = sqliteHandle(connection);
     Finalizer prepared;
     sqlite3_stmt* stmt = prepareStatement(db, statement, prepared);
     const int width = sqlite3_column_count(stmt) - 1;
@@ -202,7 +187,7 @@ void streamRows(DatabaseConnection& connection, const Statement& statement,
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+            throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
         size_t total = 0;
         for (int c = 0; c < width; ++c) {
             bytes[static_cast<size_t>(c)] = sqlite3_column_text(stmt, c + 1);

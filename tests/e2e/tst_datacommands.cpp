@@ -100,6 +100,7 @@ private slots:
     void exportWritesTheListedRows_data();
     void exportWritesTheListedRows();
     void exportOfMoreRowsThanASheetReadsBackWhole();
+    void exportThenImportGivesTheSameRows();
     void exportAndBackupRefuse_data();
     void exportAndBackupRefuse();
     void badUsage_data();
@@ -210,6 +211,30 @@ void TestDataCommands::exportOfMoreRowsThanASheetReadsBackWhole()
     QCOMPARE(got.size(), expected.size());
     for (int i = 0; i < got.size(); ++i)
         QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("row %1: %2").arg(i + 2).arg(got[i].join('|').left(100))));
+}
+
+void TestDataCommands::exportThenImportGivesTheSameRows()
+{
+    // What 数据导出 writes, 开始导入 takes back: the import book then lists what the recipient
+    // book lists. (The import reads Sheet1, so this stays within one sheet.)
+    kelvaro::test::TestDatabase db;
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                           "INSERT INTO inr SELECT '收件人“' || i || '”', CASE i % 2 WHEN 0 THEN '北京' ELSE 'Paris, 7e' END, "
+                           "CASE WHEN i % 3 = 0 THEN '公司' || (i % 50) ELSE '' END, substr('00000' || (i % 1000), -6), "
+                           "'路' || i || '号\"B座\"' || char(10) || '3楼', '138' || substr('0000000' || i, -8), "
+                           "CASE WHEN i % 4 = 0 THEN '0571-' || (88880000 + i) ELSE NULL END, '衣服', '' || (i % 5 + 1), "
+                           "'YT' || substr('0000000000' || i, -10), "
+                           "CASE WHEN i % 1000 = 1 THEN replace(hex(zeroblob(3000)), '0', '长') WHEN i % 7 = 0 THEN '1e5' "
+                           "WHEN i % 11 = 0 THEN '=1+1' ELSE '' END FROM n"));
+    const Result exported = run({"export", m_out.filePath(QStringLiteral("往返"))}, db.folder());
+    QCOMPARE(exported.code, 0);
+    const Result imported = run({"import", m_out.filePath(QStringLiteral("往返.xls"))}, db.folder());
+    QVERIFY2(imported.code == 0, qPrintable(imported.err));
+    const QString recipients = run({"list", "inr"}, db.folder()).out;
+    const QString imports = run({"list", "excel"}, db.folder()).out;
+    QCOMPARE(recipients.count(QLatin1Char('\n')), 5001);
+    QVERIFY(recipients.contains(QStringLiteral("长长长长")));
+    QVERIFY(recipients == imports);
 }
 
 void TestDataCommands::exportAndBackupRefuse_data()

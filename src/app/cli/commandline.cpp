@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "clioutput.h"
 
+#include "books/workbook/xlshelper.h"
 #include "printing/fontmap.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ QString usage()
         "       kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                      [--shift-x PX] [--shift-y PX] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
         "                                                   write the waybill pages a template window prints\n"
+        "       kelvaro import FILE                         replace the import book with Sheet1 of a workbook\n"
+        "                                                   (.xls, .xlsx or .csv, told by content), as 开始导入\n"
         "       kelvaro export NAME [--search COLUMN TEXT]  write the recipients to the workbook NAME.xls\n"
         "       kelvaro backup NAME                         copy data.mdb to NAME.bak\n"
         "       kelvaro restore FILE                        check FILE and put it in the place of data.mdb\n");
@@ -38,10 +41,16 @@ int run(int argc, char** argv)
         fonts::installSubstitutions();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString command = arguments.takeFirst();
+    // The .xls reader's own process (see xlshelper.h): not for users, so not in the usage.
+    if (command == QLatin1String(workbook::kXlsHelperCommand) && arguments.size() == 2)
+        return workbook::runXlsHelper(arguments[0], arguments[1]);
+    workbook::useThisProgramAsXlsHelper();
     if (command == QLatin1String("list"))
         return list(arguments);
     if (command == QLatin1String("render"))
         return render(arguments);
+    if (command == QLatin1String("import"))
+        return import(arguments);
     if (command == QLatin1String("export"))
         return exportRecipients(arguments);
     if (command == QLatin1String("backup"))
