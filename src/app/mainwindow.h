@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace kelvaro {
 
+class DataMaintenance;
 class ImportPage;
 class MainBooks;
 class MessageService;
@@ -85,6 +86,7 @@ private:
     SenderPage* m_senderPage = nullptr;
     RecipientPage* m_recipientPage = nullptr;
     ImportPage* m_importPage = nullptr;
+    DataMaintenance* m_dataMaintenance = nullptr;
     QMenu* m_dataMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     std::function<void()> m_makePrintWindows;

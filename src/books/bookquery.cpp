@@ -153,13 +153,15 @@ QHash<QString, QString> BookQuery::rowValues(int row) const
 
 void BookQuery::forEachRow(const std::function<void(int row, const QStringView* cells)>& onRow) const
 {
+    // Read past the kept blocks, in runs of many blocks, so that a walk over the whole book
+    // (an export) keeps none of it and costs few statements.
+    constexpr int kRun = 16 * kBlockRows;
     std::vector<QStringView> cells(static_cast<size_t>(m_columns.size()));
-    for (int first = 0; first < rowCount(); first += kBlockRows) {
-        // Read past the kept blocks, so that a walk over the whole book keeps none of it.
-        const Block block = readBlock(first / kBlockRows);
-        for (int r = 0; r < block.rows.count(); ++r) {
-            for (int c = 0; c < block.rows.width(); ++c)
-                cells[static_cast<size_t>(c)] = block.rows.cellView(r, c);
+    for (int first = 0; first < rowCount(); first += kRun) {
+        const RowTexts rows = readRows(first, std::min(kRun, rowCount() - first));
+        for (int r = 0; r < rows.count(); ++r) {
+            for (int c = 0; c < rows.width(); ++c)
+                cells[static_cast<size_t>(c)] = rows.cellView(r, c);
             onRow(first + r, cells.data());
         }
     }
@@ -179,13 +181,11 @@ bool BookQuery::readRowidsUpTo(int row) const
     }
 }
 
-BookQuery::Block BookQuery::readBlock(int index) const
+RowTexts BookQuery::readRows(int first, int count) const
 {
-    const int first = index * kBlockRows;
-    const int count = std::min(kBlockRows, rowCount() - first);
-    Block block{index, 0, RowTexts::blank(count, static_cast<int>(m_columns.size()))};
+    RowTexts rows = RowTexts::blank(count, static_cast<int>(m_columns.size()));
     if (count <= 0 || !readRowidsUpTo(first + count - 1))
-        return block;
+        return rows;
     // The listing is in rowid order but for rows whose rowid SQLite handed out below
     // another's: read in rowid order, placed by position.
     std::vector<std::pair<qint64, int>> wanted;
@@ -200,12 +200,18 @@ BookQuery::Block BookQuery::readBlock(int index) const
         bookreader::readRows(m_connection, m_table, rowids, [&](qint64 rowid, const QStringView* cells) {
             const auto at = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(rowid, 0));
             if (at != wanted.end() && at->first == rowid)
-                block.rows.setRow(at->second, cells);
+                rows.setRow(at->second, cells);
         });
     } catch (const DatabaseError& e) {
         m_readError = e.message();
     }
-    return block;
+    return rows;
+}
+
+BookQuery::Block BookQuery::readBlock(int index) const
+{
+    const int first = index * kBlockRows;
+    return {index, 0, readRows(first, std::min(kBlockRows, rowCount() - first))};
 }
 
 const BookQuery::Block* BookQuery::blockOf(int row) const

@@ -101,6 +101,8 @@ private:
     // The block holding a row, read when it is not kept; nullptr when the row cannot be read.
     const Block* blockOf(int row) const;
     Block readBlock(int index) const;
+    // Listed rows first to first + count - 1, read now; empty cells for rows that cannot be read.
+    RowTexts readRows(int first, int count) const;
     // Every rowid up to the row is known afterwards; false when reading them failed.
     bool readRowidsUpTo(int row) const;
     void forgetBlocks() const;

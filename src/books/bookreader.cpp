@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace kelvaro::bookreader {
 
 using sqltext::quoted;
@@ -53,6 +56,72 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_statement = nullptr;
     int m_bound = 0;
+};
+
+// UTF-8 as SQLite stores it, to UTF-16, decoded the way SQLite's own conversion
+// decodes it (so both readings of a malformed text agree): a lead byte takes every
+// continuation byte after it; a surrogate, U+FFFE/U+FFFF or an overlong ASCII becomes U+FFFD.
+// Writes at most length units to `to`; returns the end.
+char16_t* decodeUtf8(char16_t* to, const unsigned char* text, int length)
+{
+    static constexpr unsigned char kLeadBits[] = {0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
+    for (int i = 0; i < length;) {
+        char32_t c = text[i++];
+        if (c >= 0xC0) {
+            c &= c < 0xE0 ? kLeadBits[0] : c < 0xF0 ? kLeadBits[1] : c < 0xF8 ? kLeadBits[2]
+                 : c < 0xFC ? kLeadBits[3] : c < 0xFE ? kLeadBits[4] : kLeadBits[5];
+            while (i < length && (text[i] & 0xC0) == 0x80)
+                c = (c << 6) + (text[i++] & 0x3F);
+            if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+                c = 0xFFFD;
+        }
+        if (c <= 0xFFFF) {
+            *to++ = static_cast<char16_t>(c);
+        } else {
+            *to++ = static_cast<char16_t>(0xD800 + (((c - 0x10000) >> 10) & 0x3FF));
+            *to++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+    }
+    return to;
+}
+
+// A row's cells after the rowid, decoded into one buffer with views into it: no allocation
+// per cell. A row never needs more UTF-16 units than it has UTF-8 bytes.
+class RowDecoder {
+public:
+    explicit RowDecoder(int width)
+        : m_bytes(static_cast<size_t>(width)), m_lengths(static_cast<size_t>(width)), m_cells(static_cast<size_t>(width))
+    {
+    }
+
+    // The cells of the statement's current row; valid until the next call.
+    const QStringView* decode(sqlite3_stmt* statement)
+    {
+        size_t total = 0;
+        for (size_t c = 0; c < m_cells.size(); ++c) {
+            m_bytes[c] = sqlite3_column_text(statement, static_cast<int>(c) + 1);
+            m_lengths[c] = sqlite3_column_bytes(statement, static_cast<int>(c) + 1);
+            total += static_cast<size_t>(m_lengths[c]);
+        }
+        if (total > m_capacity) {
+            m_capacity = std::max(total, m_capacity * 2);
+            m_text = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
+        }
+        char16_t* at = m_text.get();
+        for (size_t c = 0; c < m_cells.size(); ++c) {
+            char16_t* end = decodeUtf8(at, m_bytes[c], m_lengths[c]);
+            m_cells[c] = QStringView(at, static_cast<qsizetype>(end - at));
+            at = end;
+        }
+        return m_cells.data();
+    }
+
+private:
+    std::unique_ptr<char16_t[]> m_text;
+    size_t m_capacity = 0;
+    std::vector<const unsigned char*> m_bytes;
+    std::vector<int> m_lengths;
+    std::vector<QStringView> m_cells;
 };
 
 QString table(BookTable book)
@@ -144,12 +213,10 @@ void readRows(DatabaseConnection& connection, BookTable book, const std::vector<
             query.bind(rowid);
     }
 
-    sqlite3_stmt* statement = query.get();
-    const int width = sqlite3_column_count(statement) - 1;
-    std::vector<QStringView> cells(static_cast<size_t>(width));
+    RowDecoder decoder(sqlite3_column_count(query.get()) - 1);
     auto wanted = rowids.begin();
     while (query.step()) {
-        const qint64 rowid = sqlite3_column_int64(statement, 0);
+        const qint64 rowid = sqlite3_column_int64(query.get(), 0);
         // A range also holds rows the listing leaves out.
         while (wanted != rowids.end() && *wanted < rowid)
             ++wanted;
@@ -157,12 +224,25 @@ void readRows(DatabaseConnection& connection, BookTable book, const std::vector<
             break;
         if (*wanted != rowid)
             continue;
-        for (int c = 0; c < width; ++c) {
-            const auto* text = static_cast<const QChar*>(sqlite3_column_text16(statement, c + 1));
-            cells[static_cast<size_t>(c)] = text ? QStringView(text, sqlite3_column_bytes16(statement, c + 1) / 2) : QStringView();
-        }
-        onRow(rowid, cells.data());
+        onRow(rowid, decoder.decode(query.get()));
     }
+}
+
+void streamRows(DatabaseConnection& connection, const Statement& statement,
+                const std::function<void(const QStringList& columns)>& onColumns,
+                const std::function<void(const QStringView* cells)>& onRow)
+{
+    Prepared query(connection, statement.sql());
+    for (const QString& parameter : statement.parameters)
+        query.bind(parameter);
+    const int width = sqlite3_column_count(query.get()) - 1;
+    QStringList columns;
+    for (int c = 1; c <= width; ++c)
+        columns << QString::fromUtf8(sqlite3_column_name(query.get(), c));
+    onColumns(columns);
+    RowDecoder decoder(width);
+    while (query.step())
+        onRow(decoder.decode(query.get()));
 }
 
 } // namespace kelvaro::bookreader

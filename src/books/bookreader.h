@@ -40,5 +40,12 @@ std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& stat
 void readRows(DatabaseConnection& connection, BookTable table, const std::vector<qint64>& rowids,
               const std::function<void(qint64 rowid, const QStringView* cells)>& onRow);
 
+// Every row a statement lists, read and handed on one by one without being kept: the
+// column names first, then each row's cells (valid during the call). For a whole listing
+// written elsewhere at once.
+void streamRows(DatabaseConnection& connection, const Statement& statement,
+                const std::function<void(const QStringList& columns)>& onColumns,
+                const std::function<void(const QStringView* cells)>& onRow);
+
 } // namespace bookreader
 } // namespace kelvaro

@@ -25,7 +25,10 @@ QString usage()
         "                      [--shift-x PX] [--shift-y PX] [--date YYYY-MM-DD] [--dpi N] [--screen] -o FILE.pdf|FILE.png\n"
         "                                                   write the 100 x 180 mm labels a thermal window prints\n"
         "       kelvaro import FILE                         replace the import book with Sheet1 of a workbook\n"
-        "                                                   (.xls, .xlsx or .csv, told by content), as 开始导入\n");
+        "                                                   (.xls, .xlsx or .csv, told by content), as 开始导入\n"
+        "       kelvaro export NAME [--search COLUMN TEXT]  write the recipients to the workbook NAME.xls\n"
+        "       kelvaro backup NAME                         copy data.mdb to NAME.bak\n"
+        "       kelvaro restore FILE                        check FILE and put it in the place of data.mdb\n");
 }
 
 int run(int argc, char** argv)
@@ -51,6 +54,12 @@ int run(int argc, char** argv)
         return render(arguments);
     if (command == QLatin1String("import"))
         return import(arguments);
+    if (command == QLatin1String("export"))
+        return exportRecipients(arguments);
+    if (command == QLatin1String("backup"))
+        return backup(arguments);
+    if (command == QLatin1String("restore"))
+        return restore(arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         writeOut(usage());
         return 0;
