@@ -3,7 +3,9 @@
 // 300 ms). Then the whole program on the offscreen platform with 100,000 rows in inr and
 // 100,000 in excel: switching pages, 查询 and 刷新, each from the button press until the
 // grid in front has painted its rows (target 50 ms each), scrolling to the end, and the
-// memory the books hold for their rows. Prints medians.
+// memory the books hold for their rows. Last, the reads a book query makes, done straight on
+// SQLite (as the program does) and through Qt's own forward-only prepared QSqlQuery (the
+// other safe way), side by side. Prints medians.
 #include "bookdata.h"
 
 #include "app/mainwindow.h"
@@ -12,6 +14,7 @@
 #include "app/platform/platformservices.h"
 #include "app/startup.h"
 #include "books/bookquery.h"
+#include "books/bookreader.h"
 #include "books/booksearch.h"
 #include "books/database.h"
 #include "books/mainbooks.h"
@@ -24,6 +27,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -31,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace kelvaro;
@@ -186,6 +192,78 @@ void measureProgram(const QString& path, int rows, int runs)
                 static_cast<double>(statusKb("VmRSS")) / 1024, static_cast<double>(statusKb("VmRSS") - before) / 1024);
 }
 
+// The same reads through Qt's query API: what a book query would cost without SQLite's own
+// interface.
+void compareReadingPaths(const QString& path, int runs)
+{
+    DatabaseConnection connection(path, QStringLiteral("paths"));
+    const Statement all = statements::selectAll(BookTable::Recipients);
+    const auto qtQuery = [&connection](const QString& sql) {
+        QSqlQuery query(connection.database());
+        query.setForwardOnly(true);
+        query.prepare(sql);
+        return query;
+    };
+    size_t sink = 0;
+    // Every rowid of the book, as scrolling to its end reads them.
+    const double rowidsDirect = medianMs(runs, [&] {
+        sink += bookreader::rowids(connection, all, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                   std::numeric_limits<int>::max())
+                    .size();
+    });
+    const double rowidsQt = medianMs(runs, [&] {
+        QSqlQuery query = qtQuery(QStringLiteral("SELECT rowid FROM \"inr\" WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?"));
+        query.addBindValue(std::numeric_limits<qint64>::min());
+        query.addBindValue(std::numeric_limits<qint64>::max());
+        query.addBindValue(std::numeric_limits<int>::max());
+        query.exec();
+        std::vector<qint64> rowids;
+        while (query.next())
+            rowids.push_back(query.value(0).toLongLong());
+        sink += rowids.size();
+    });
+    // The count a book opens with.
+    const double countDirect = medianMs(runs, [&] { sink += static_cast<size_t>(bookreader::extentOf(connection, BookTable::Recipients).count); });
+    const double countQt = medianMs(runs, [&] {
+        QSqlQuery query = qtQuery(QStringLiteral("SELECT (SELECT count(*) FROM \"inr\"), (SELECT max(rowid) FROM \"inr\")"));
+        query.exec();
+        query.next();
+        sink += static_cast<size_t>(query.value(0).toLongLong());
+    });
+    // Blocks of 64 rows all over the book, every cell as text.
+    std::vector<qint64> block(64);
+    const auto blockAt = [&block](int i) {
+        for (size_t r = 0; r < block.size(); ++r)
+            block[r] = 1 + static_cast<qint64>(i % 1500) * 64 + static_cast<qint64>(r);
+    };
+    int blocks = 0;
+    const double blockDirect = medianMs(runs, [&] {
+        for (int i = 0; i < 100; ++i, ++blocks) {
+            blockAt(blocks * 7);
+            bookreader::readRows(connection, BookTable::Recipients, block,
+                                 [&sink](qint64, const QStringView* cells) { sink += static_cast<size_t>(cells[0].size()); });
+        }
+    }) / 100;
+    const double blockQt = medianMs(runs, [&] {
+        for (int i = 0; i < 100; ++i, ++blocks) {
+            blockAt(blocks * 7);
+            QSqlQuery query = qtQuery(QStringLiteral("SELECT rowid, * FROM \"inr\" WHERE rowid BETWEEN ? AND ? ORDER BY rowid"));
+            query.addBindValue(block.front());
+            query.addBindValue(block.back());
+            query.exec();
+            while (query.next())
+                for (int c = 1; c <= 11; ++c)
+                    sink += static_cast<size_t>(query.value(c).toString().size());
+        }
+    }) / 100;
+    std::printf("the reads of a book query, straight on SQLite against Qt's forward-only QSqlQuery, %d runs each\n", runs);
+    std::printf("  all 100,000 rowids:       %6.2f ms against %6.2f ms (%.2fx)\n", rowidsDirect, rowidsQt, rowidsQt / rowidsDirect);
+    std::printf("  the count at opening:     %6.2f ms against %6.2f ms (%.2fx)\n", countDirect, countQt, countQt / countDirect);
+    std::printf("  a block of 64 rows:       %6.3f ms against %6.3f ms (%.2fx)\n", blockDirect, blockQt, blockQt / blockDirect);
+    if (sink == 0)
+        std::printf("  (nothing read)\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,5 +286,6 @@ int main(int argc, char** argv)
 
     measureQueryAndGrid(path, rows, runs);
     measureProgram(path, rows, runs);
+    compareReadingPaths(path, runs);
     return 0;
 }
