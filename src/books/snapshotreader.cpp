@@ -1,6 +1,7 @@
 #include "snapshotreader.h"
 #include "database.h"
 #include "databaseerror.h"
+#include "sqltext.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -21,9 +22,9 @@ sqlite3* handleOf(DatabaseConnection& connection)
     return *static_cast<sqlite3* const*>(handle.data());
 }
 
-QString engineMessage(sqlite3* db)
+DatabaseError engineError(sqlite3* db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return sqltext::engineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 struct Finalizer {
@@ -107,12 +108,12 @@ Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement
     Finalizer prepared;
     const QByteArray sql = statement.sql.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+        throw engineError(db);
     sqlite3_stmt* stmt = prepared.statement;
     for (int i = 0; i < statement.parameters.size(); ++i) {
         const QString& text = statement.parameters[i];
         if (sqlite3_bind_text16(stmt, i + 1, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
-            throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+            throw engineError(db);
     }
 
     const int width = sqlite3_column_count(stmt) - 1;
@@ -125,7 +126,7 @@ Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            throw DatabaseError(engineMessage(db), sqlite3_extended_errcode(db));
+            throw engineError(db);
         snapshot.rows.beginRow(sqlite3_column_int64(stmt, 0));
         for (int c = 1; c <= width; ++c) {
             const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, c));
