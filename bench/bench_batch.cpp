@@ -85,8 +85,8 @@ int measure(int rows, int runs)
     TemplatePrintWindow window(TemplateWindow::RecipientBatch, books, messages, nullptr);
     window.prepare(QStringLiteral("韵达快递单模板"), 15);
     window.reloadBatch(); // what activating the window does
-    if (window.pageCount() != rows) {
-        std::fprintf(stderr, "the window has %d pages for %d rows\n", window.pageCount(), rows);
+    if (window.pages().pageCount != rows) {
+        std::fprintf(stderr, "the window has %d pages for %d rows\n", window.pages().pageCount, rows);
         return 1;
     }
     const long before = peakMemoryKb();

@@ -1,4 +1,5 @@
 #include "dialogmessageservice.h"
+#include "apptexts.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -37,7 +38,7 @@ public:
           m_initialFamily(initial.font.family())
     {
         setObjectName(QStringLiteral("FontDialog1"));
-        setWindowTitle(QStringLiteral("字体"));
+        setWindowTitle(apptexts::fontTitle());
         // The font list holds installed faces only: start on the face a mapped Windows name
         // ("MS Sans Serif") stands for, or the list would open on some other face.
         QFont start = initial.font;
@@ -52,7 +53,7 @@ public:
         m_colorButton = new QPushButton(this);
         m_colorButton->setObjectName(QStringLiteral("fontColorButton"));
         connect(m_colorButton, &QPushButton::clicked, this, [this] {
-            const QColor chosen = QColorDialog::getColor(m_color, this, QStringLiteral("颜色"));
+            const QColor chosen = QColorDialog::getColor(m_color, this, apptexts::colourTitle());
             if (chosen.isValid()) {
                 m_color = chosen;
                 showColor();
@@ -60,12 +61,12 @@ public:
         });
         showColor();
         auto* colorRow = new QHBoxLayout;
-        colorRow->addWidget(new QLabel(QStringLiteral("颜色："), this));
+        colorRow->addWidget(new QLabel(apptexts::colourLabel(), this));
         colorRow->addWidget(m_colorButton);
         colorRow->addStretch();
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+        buttons->button(QDialogButtonBox::Ok)->setText(apptexts::ok());
+        buttons->button(QDialogButtonBox::Cancel)->setText(apptexts::cancel());
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         auto* layout = new QVBoxLayout(this);
@@ -104,10 +105,10 @@ MessageService::Answer DialogMessageService::message(QWidget* parent, const QStr
                                                      Icon icon, Buttons buttons)
 {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
-    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton* ok = box.addButton(apptexts::ok(), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     if (buttons == Buttons::OkCancel)
-        cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        cancel = box.addButton(apptexts::cancel(), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? cancel : ok);
     box.exec();
@@ -138,10 +139,10 @@ bool DialogMessageService::setupPrinter(QWidget* parent, QPrinter& printer)
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     // A printer set-up: the choice is kept for 打 印, nothing prints from here.
-    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    dialog.setWindowTitle(apptexts::printerSetupTitle());
     for (auto* buttons : dialog.findChildren<QDialogButtonBox*>())
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-            ok->setText(QStringLiteral("确定"));
+            ok->setText(apptexts::ok());
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "appinfo.h"
+#include "apptexts.h"
 #include "clickablelabel.h"
 #include "mainwindowframe.h"
 #include "messageservice.h"
@@ -62,16 +63,16 @@ void MainWindow::buildMenus()
 {
     m_dataMenu = new QMenu(this);
     m_dataMenu->setObjectName(QStringLiteral("PopupMenu3"));
-    m_dataMenu->addAction(QStringLiteral("数据备份"))->setObjectName(QStringLiteral("N1"));
-    m_dataMenu->addAction(QStringLiteral("数据恢复"))->setObjectName(QStringLiteral("N2"));
+    m_dataMenu->addAction(apptexts::backup())->setObjectName(QStringLiteral("N1"));
+    m_dataMenu->addAction(apptexts::restore())->setObjectName(QStringLiteral("N2"));
 
     m_helpMenu = new QMenu(this);
     m_helpMenu->setObjectName(QStringLiteral("PopupMenu4"));
-    QAction* help = m_helpMenu->addAction(QStringLiteral("使用帮助"));
+    QAction* help = m_helpMenu->addAction(apptexts::help());
     help->setObjectName(QStringLiteral("N3"));
-    QAction* faq = m_helpMenu->addAction(QStringLiteral("常见问题"));
+    QAction* faq = m_helpMenu->addAction(apptexts::faq());
     faq->setObjectName(QStringLiteral("N5"));
-    QAction* site = m_helpMenu->addAction(QStringLiteral("软件网站"));
+    QAction* site = m_helpMenu->addAction(apptexts::website());
     site->setObjectName(QStringLiteral("N6"));
     connect(help, &QAction::triggered, this, &MainWindow::openHelp);
     connect(faq, &QAction::triggered, this, [this] { m_platform.openUrl(appinfo::faqPage()); });
@@ -147,7 +148,7 @@ void MainWindow::openTemplateMenu(bool batch)
     }
 }
 
-void MainWindow::formCreate()
+void MainWindow::completeStartup()
 {
     m_platform.writeDesktopShortcut(QCoreApplication::applicationFilePath());
     m_hotKeyRegistered = m_platform.registerHelpHotKey(this, [this] { openHelp(); });
@@ -166,11 +167,11 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        formShow();
+        emptyEditsOnFirstShow();
     }
 }
 
-void MainWindow::formShow()
+void MainWindow::emptyEditsOnFirstShow()
 {
     m_senderPage->clearEdits();
     m_recipientPage->clearEditsAndSearch();

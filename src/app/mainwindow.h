@@ -33,13 +33,10 @@ public:
     ~MainWindow() override;
 
     // Runs once after the window is built: desktop shortcut, F1 hot key, the sender's date.
-    void formCreate();
+    void completeStartup();
 
     MainBooks& books() { return m_books; }
     MessageService& messages() { return m_messages; }
-    SenderPage* senderPage() const { return m_senderPage; }
-    RecipientPage* recipientPage() const { return m_recipientPage; }
-    ImportPage* importPage() const { return m_importPage; }
     QTabWidget* pageControl() const;
     bool helpHotKeyRegistered() const { return m_hotKeyRegistered; }
 
@@ -60,7 +57,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void formShow();
+    // The first showing empties every edit of the three pages.
+    void emptyEditsOnFirstShow();
     void buildMenus();
     void connectToolbar();
 

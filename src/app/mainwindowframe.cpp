@@ -1,5 +1,6 @@
 #include "mainwindowframe.h"
 #include "appinfo.h"
+#include "apptexts.h"
 #include "artwork.h"
 #include "clickablelabel.h"
 #include "pagecontrol.h"
@@ -20,22 +21,22 @@ namespace {
 struct ToolbarEntry {
     int left;
     const char* objectName;
-    const char* caption;
+    QString (*caption)();
     artwork::Icon icon;
 };
 
 const ToolbarEntry kToolbar[] = {
-    {8, "SpeedButton1", "寄件信息", artwork::Icon::Sender},
-    {81, "SpeedButton2", "收件信息", artwork::Icon::Recipient},
-    {154, "SpeedButton3", "单张打印", artwork::Icon::SinglePrint},
-    {227, "SpeedButton4", "批量打印", artwork::Icon::BatchPrint},
-    {300, "SpeedButton25", "热敏打印", artwork::Icon::ThermalPrint},
-    {372, "SpeedButton5", "Excel导入", artwork::Icon::ExcelImport},
-    {445, "SpeedButton6", "数据导出", artwork::Icon::DataExport},
-    {518, "SpeedButton7", "数据管理", artwork::Icon::DataManagement},
-    {591, "SpeedButton8", "显示日期", artwork::Icon::DateToggle},
-    {664, "SpeedButton9", "帮助主题", artwork::Icon::Help},
-    {737, "SpeedButton10", "退出软件", artwork::Icon::Exit},
+    {8, "SpeedButton1", apptexts::senders, artwork::Icon::Sender},
+    {81, "SpeedButton2", apptexts::recipients, artwork::Icon::Recipient},
+    {154, "SpeedButton3", apptexts::singlePrint, artwork::Icon::SinglePrint},
+    {227, "SpeedButton4", apptexts::batchPrint, artwork::Icon::BatchPrint},
+    {300, "SpeedButton25", apptexts::thermalPrint, artwork::Icon::ThermalPrint},
+    {372, "SpeedButton5", apptexts::excelImport, artwork::Icon::ExcelImport},
+    {445, "SpeedButton6", apptexts::dataExport, artwork::Icon::DataExport},
+    {518, "SpeedButton7", apptexts::dataManagement, artwork::Icon::DataManagement},
+    {591, "SpeedButton8", apptexts::showDate, artwork::Icon::DateToggle},
+    {664, "SpeedButton9", apptexts::helpTopics, artwork::Icon::Help},
+    {737, "SpeedButton10", apptexts::exitProgram, artwork::Icon::Exit},
 };
 
 constexpr int kPageWidth = 982;
@@ -94,11 +95,11 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
         "QTabWidget::pane { border: 1px solid #a0a0a0; top: -1px; }"
         "QTabBar::tab { height: %1px; padding: 0 10px; }").arg(kTabHeight));
     frame.pageControl->setGeometry(-1, 123, 990, 550);
-    const char* titles[] = {"寄件信息", "收件信息", "Excel导入"};
+    const QString titles[] = {apptexts::senders(), apptexts::recipients(), apptexts::excelImport()};
     for (int i = 0; i < 3; ++i) {
         QWidget* page = makePage(frame.pageControl, i + 1);
         frame.pages << page;
-        frame.pageControl->addTab(page, QString::fromUtf8(titles[i]));
+        frame.pageControl->addTab(page, titles[i]);
     }
     // Pages change only through the toolbar and the pages' 切换 buttons.
     frame.pageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -114,14 +115,14 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
     frame.minimise->setGeometry(942, 5, 19, 19);
     frame.minimise->setPixmap(artwork::minimiseImage());
     frame.minimise->setCursor(Qt::PointingHandCursor);
-    frame.minimise->setToolTip(QStringLiteral("最小化"));
+    frame.minimise->setToolTip(apptexts::minimise());
 
     frame.close = new ClickableLabel(window);
     frame.close->setObjectName(QStringLiteral("Image3"));
     frame.close->setGeometry(965, 5, 19, 19);
     frame.close->setPixmap(artwork::closeImage());
     frame.close->setCursor(Qt::PointingHandCursor);
-    frame.close->setToolTip(QStringLiteral("关闭"));
+    frame.close->setToolTip(apptexts::close());
 
     frame.toolbar = new QFrame(window);
     frame.toolbar->setObjectName(QStringLiteral("Panel2"));
@@ -132,7 +133,7 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
     for (const ToolbarEntry& entry : kToolbar) {
         auto* b = new QToolButton(frame.toolbar);
         b->setObjectName(QString::fromLatin1(entry.objectName));
-        b->setText(QString::fromUtf8(entry.caption));
+        b->setText(entry.caption());
         b->setFont(pagewidgets::songFont(14));
         b->setIcon(QIcon(artwork::drawnIcon(entry.icon, 48)));
         b->setIconSize(QSize(48, 48));
@@ -150,9 +151,9 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
     auto* statusLayout = new QHBoxLayout(frame.statusBar);
     statusLayout->setContentsMargins(0, 1, 0, 1);
     statusLayout->setSpacing(2);
-    frame.statusPanels << statusPanel(frame.statusBar, QStringLiteral("  以“好用、实用、易用”为设计理念！"), 600)
-                       << statusPanel(frame.statusBar, QStringLiteral(" 快捷键:帮助F1"), 150)
-                       << statusPanel(frame.statusBar, QStringLiteral(" 网站:") + appinfo::website(), -50);
+    frame.statusPanels << statusPanel(frame.statusBar, apptexts::motto(), 600)
+                       << statusPanel(frame.statusBar, apptexts::helpKey(), 150)
+                       << statusPanel(frame.statusBar, apptexts::websitePanel(appinfo::website()), -50);
     for (int i = 0; i < frame.statusPanels.size(); ++i) {
         frame.statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
         statusLayout->addWidget(frame.statusPanels[i], i == 2 ? 1 : 0);

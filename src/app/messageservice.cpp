@@ -2,12 +2,13 @@
 #include "appinfo.h"
 
 #include "books/databaseerror.h"
+#include "books/booktexts.h"
 
 namespace kelvaro {
 
 void MessageService::prompt(QWidget* parent, const QString& text)
 {
-    message(parent, QStringLiteral("提示"), text, Icon::None, Buttons::Ok);
+    message(parent, booktexts::promptCaption(), text, Icon::None, Buttons::Ok);
 }
 
 void MessageService::error(QWidget* parent, const QString& text)

@@ -31,7 +31,7 @@ Startup::Startup(MessageService& messages, PlatformServices& platform, const QSt
 {
     m_mainWindow = std::make_unique<MainWindow>(*m_books, messages, platform);
     m_windows << m_mainWindow.get();
-    m_mainWindow->formCreate();
+    m_mainWindow->completeStartup();
     // The template windows read the main window's books, so they come after it.
     TemplatePrintWindow* templateWindows[4];
     for (TemplateWindow kind : kTemplateWindows) {

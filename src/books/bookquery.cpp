@@ -1,4 +1,5 @@
 #include "bookquery.h"
+#include "booktexts.h"
 #include "database.h"
 #include "databaseerror.h"
 #include "snapshotreader.h"
@@ -19,7 +20,7 @@ QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
 {
     QSqlQuery query(connection.database());
     if (!connection.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
+        throw DatabaseError(booktexts::connectionClosed());
     if (!query.prepare(sql))
         throw sqltext::engineError(query.lastError());
     return query;
@@ -85,7 +86,7 @@ void BookQuery::first()
 void BookQuery::next()
 {
     if (m_current >= 0 && m_current < rowCount()) {
-        // Past the last row the cursor sits on the end marker, like a data set's Eof.
+        // Past the last row the cursor sits on an end marker: eof() is true and no row is current.
         m_current = m_current + 1 < rowCount() ? m_current + 1 : rowCount();
         emit currentRowChanged(m_current < rowCount() ? m_current : -1);
     }
@@ -121,14 +122,14 @@ void BookQuery::checkWritable(const QHash<QString, QString>& values) const
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (!bookColumns(m_table).contains(it.key()))
-            throw DatabaseError(QStringLiteral("数据表“%1”没有列“%2”。").arg(tableName(m_table), it.key()));
+            throw DatabaseError(booktexts::noSuchColumn(tableName(m_table), it.key()));
 }
 
 void BookQuery::append(const QHash<QString, QString>& values)
 {
     checkWritable(values);
     if (!m_open)
-        throw DatabaseError(QStringLiteral("数据集未打开，无法添加记录。"));
+        throw DatabaseError(booktexts::bookNotOpen());
     QStringList names;
     QStringList marks;
     QStringList texts;
@@ -164,7 +165,7 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
 {
     checkWritable(values);
     if (eof())
-        throw DatabaseError(QStringLiteral("没有当前记录，无法修改。"));
+        throw DatabaseError(booktexts::noCurrentRow());
     if (values.isEmpty())
         return;
     QStringList assignments;
@@ -184,7 +185,7 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
         throw sqltext::engineError(query.lastError());
     // Another program may have deleted the row since it was read: nothing was written.
     if (query.numRowsAffected() != 1)
-        throw DatabaseError(QStringLiteral("要修改的记录已不在数据库中（可能已被其他程序删除），请刷新后再试。"));
+        throw DatabaseError(booktexts::rowGone());
 
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int index = columnIndex(it.key());
@@ -222,7 +223,7 @@ void BookQuery::deleteRows(std::vector<int> rows)
 
     emit aboutToReset();
     m_rows.remove(rows);
-    // The cursor moves to the row that followed the first deleted one, as a data set's does.
+    // The cursor moves to the row that followed the first deleted one (or the new last row).
     const int first = rows.front();
     m_current = m_rows.count() == 0 ? -1 : std::min(first, rowCount() - 1);
     emit reset();

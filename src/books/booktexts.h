@@ -31,6 +31,17 @@ QString engineFailure(int engineCode, const QString& engineText);
 // A file the program was asked to write is the database itself (by a link or another name).
 QString outputIsDatabase(const QString& target, const QString& databaseFile);
 
+// Failures of the books' own making, shown in the standard error box.
+inline QString connectionClosed() { return QStringLiteral("数据库连接已关闭。"); }
+inline QString notSqlite() { return QStringLiteral("数据库驱动不是 SQLite。"); }
+inline QString noSuchColumn(const QString& table, const QString& column)
+{
+    return QStringLiteral("数据表“%1”没有列“%2”。").arg(table, column);
+}
+inline QString bookNotOpen() { return QStringLiteral("数据集未打开，无法添加记录。"); }
+inline QString noCurrentRow() { return QStringLiteral("没有当前记录，无法修改。"); }
+inline QString rowGone() { return QStringLiteral("要修改的记录已不在数据库中（可能已被其他程序删除），请刷新后再试。"); }
+
 inline QString promptCaption() { return QStringLiteral("提示"); }
 inline QString senderEmpty() { return QStringLiteral("寄件信息不能为空！"); }
 inline QString recipientEmpty() { return QStringLiteral("收件信息不能为空！"); }
@@ -44,5 +55,26 @@ inline QString confirmDelete() { return QStringLiteral("确定要删除选中的
 inline QString doubleClickHint() { return QStringLiteral("双击修改记录！"); }
 inline QString showDate() { return QStringLiteral("显示日期"); }
 inline QString hideDate() { return QStringLiteral("隐藏日期"); }
+
+// The book pages' own captions.
+inline QString senderTitle() { return QStringLiteral("寄件信息"); }
+inline QString recipientTitle() { return QStringLiteral("收件信息"); }
+inline QString importTitle() { return QStringLiteral("Excel导入"); }
+inline QString add() { return QStringLiteral("添加"); }
+inline QString change() { return QStringLiteral("修改"); }
+inline QString remove() { return QStringLiteral("删除"); }
+inline QString switchPage() { return QStringLiteral("切换"); }
+inline QString search() { return QStringLiteral("查询"); }
+inline QString refresh() { return QStringLiteral("刷新"); }
+inline QString singleSearch() { return QStringLiteral("单项查询"); }
+inline QString changeRecord() { return QStringLiteral("修改记录"); }
+inline QString removeRecord() { return QStringLiteral("删除记录"); }
+inline QString hideColumn(const QString& column) { return QStringLiteral("隐藏") + column; }
+inline QString excelPath() { return QStringLiteral("Excel路径"); }
+inline QString choosePath() { return QStringLiteral("..."); }
+inline QString choosePathHint() { return QStringLiteral("点击选择路径"); }
+inline QString startImport() { return QStringLiteral("开始导入"); }
+// The import grid titles 地址 as the recipient's address.
+inline QString importAddressTitle() { return QStringLiteral("收件地址"); }
 
 } // namespace kelvaro::booktexts

@@ -1,5 +1,6 @@
 #include "snapshotreader.h"
 #include "database.h"
+#include "booktexts.h"
 #include "databaseerror.h"
 #include "sqltext.h"
 
@@ -15,10 +16,10 @@ namespace {
 sqlite3* handleOf(DatabaseConnection& connection)
 {
     if (!connection.isOpen())
-        throw DatabaseError(QStringLiteral("数据库连接已关闭。"));
+        throw DatabaseError(booktexts::connectionClosed());
     const QVariant handle = connection.database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("数据库驱动不是 SQLite。"));
+        throw DatabaseError(booktexts::notSqlite());
     return *static_cast<sqlite3* const*>(handle.data());
 }
 

@@ -1,6 +1,6 @@
 #include "pagepainter.h"
 
-#include "templates/backgroundpicture.h"
+#include "backgroundpicture.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,4 +1,7 @@
 #include "catalogue.h"
+#include "tablereader.h"
+
+#include "books/booktables.h"
 
 #include <QFile>
 #include <QSet>
@@ -12,108 +15,24 @@ namespace kelvaro {
 
 namespace {
 
-// The columns a field may print, per side: the book columns less the sender's 备注 and the
+// The columns a field may print, per side: the book's columns less the sender's 备注 and the
 // recipient's 运单号, which no waybill carries.
-const QStringList& printableColumns(Side side)
+bool printable(Side side, const QString& column)
 {
-    static const QStringList sender = {QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("寄件单位"),
-                                       QStringLiteral("地址"), QStringLiteral("邮编"), QStringLiteral("手机"),
-                                       QStringLiteral("电话"), QStringLiteral("签名"), QStringLiteral("年"),
-                                       QStringLiteral("月"), QStringLiteral("日")};
-    static const QStringList recipient = {QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("收件单位"),
-                                          QStringLiteral("地址"), QStringLiteral("邮编"), QStringLiteral("手机"),
-                                          QStringLiteral("电话"), QStringLiteral("内件品名"), QStringLiteral("数量"),
-                                          QStringLiteral("备注")};
-    return side == Side::Sender ? sender : recipient;
+    const BookTable book = side == Side::Sender ? BookTable::Senders : BookTable::Recipients;
+    const QString unprinted = side == Side::Sender ? QStringLiteral("备注") : QStringLiteral("运单号");
+    return column != unprinted && bookColumns(book).contains(column);
 }
 
 constexpr int kStandardFontPx = 15;
 constexpr int kLargeFontPx[] = {48, 56, 29};
 constexpr QSize kBrandLineSize{308, 20};
 
-// One data row of a table, with its line number for messages.
-struct Row {
-    int line = 0;
-    QStringList cells;
-};
-
-class TableReader {
-public:
-    TableReader(QString name, const QString& text) : m_name(std::move(name))
-    {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            QString line = lines[i];
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-                continue;
-            m_rows.push_back({i + 1, line.split(QLatin1Char('\t'))});
-        }
-    }
-
-    const std::vector<Row>& rows() const { return m_rows; }
-
-    [[noreturn]] void fail(const Row& row, const QString& what) const
-    {
-        throw CatalogueError(QStringLiteral("catalogue table %1, line %2: %3").arg(m_name).arg(row.line).arg(what));
-    }
-    [[noreturn]] void fail(const QString& what) const
-    {
-        throw CatalogueError(QStringLiteral("catalogue table %1: %2").arg(m_name, what));
-    }
-
-    void expectCells(const Row& row, int count) const
-    {
-        if (row.cells.size() != count)
-            fail(row, QStringLiteral("%1 cells, expected %2").arg(row.cells.size()).arg(count));
-    }
-
-    int integer(const Row& row, int cell, int min, int max) const
-    {
-        bool ok = false;
-        const int value = row.cells[cell].toInt(&ok);
-        if (!ok || value < min || value > max)
-            fail(row, QStringLiteral("cell %1 \"%2\" is not a whole number from %3 to %4")
-                          .arg(cell + 1)
-                          .arg(row.cells[cell])
-                          .arg(min)
-                          .arg(max));
-        return value;
-    }
-
-    double millimetres(const Row& row, int cell) const
-    {
-        bool ok = false;
-        const double value = row.cells[cell].toDouble(&ok);
-        if (!ok || value < 50 || value > 400)
-            fail(row, QStringLiteral("cell %1 \"%2\" is not a paper length in mm").arg(cell + 1).arg(row.cells[cell]));
-        return value;
-    }
-
-    QSize size(const Row& row, int cell, QChar separator) const
-    {
-        const QStringList parts = row.cells[cell].split(separator);
-        bool okW = false, okH = false;
-        const int w = parts.value(0).toInt(&okW), h = parts.value(1).toInt(&okH);
-        if (parts.size() != 2 || !okW || !okH || w < 0 || h < 0)
-            fail(row, QStringLiteral("cell %1 \"%2\" is not two whole numbers joined by '%3'")
-                          .arg(cell + 1)
-                          .arg(row.cells[cell])
-                          .arg(separator));
-        return {w, h};
-    }
-
-private:
-    QString m_name;
-    std::vector<Row> m_rows;
-};
-
 std::vector<WaybillTemplate> readTemplates(const QString& text)
 {
     const TableReader table(QStringLiteral("templates"), text);
     std::vector<WaybillTemplate> templates;
-    for (const Row& row : table.rows()) {
+    for (const TableRow& row : table.rows()) {
         table.expectCells(row, 10);
         WaybillTemplate t;
         t.number = table.integer(row, 0, 1, Catalogue::kTemplateCount);
@@ -143,7 +62,7 @@ void readFields(const QString& text, std::vector<WaybillTemplate>& templates)
     // Fields come in pair order: template by template, field by field.
     size_t templateIndex = 0;
     int fieldNumber = 0;
-    for (const Row& row : table.rows()) {
+    for (const TableRow& row : table.rows()) {
         table.expectCells(row, 10);
         PrintField f;
         f.pair = table.integer(row, 0, 1, Catalogue::kPairCount);
@@ -168,7 +87,7 @@ void readFields(const QString& text, std::vector<WaybillTemplate>& templates)
         else
             table.fail(row, QStringLiteral("side \"%1\" is neither S nor R").arg(row.cells[3]));
         f.column = row.cells[4];
-        if (!printableColumns(f.side).contains(f.column))
+        if (!printable(f.side, f.column))
             table.fail(row, QStringLiteral("\"%1\" is no column the %2 side prints")
                                 .arg(f.column, f.side == Side::Sender ? QStringLiteral("sender") : QStringLiteral("recipient")));
         f.rect = QRect(table.integer(row, 5, 0, 2000), table.integer(row, 6, 0, 2000), table.integer(row, 7, 1, 2000),
@@ -193,7 +112,7 @@ void readBrandLines(const QString& text, std::array<std::vector<WaybillTemplate>
 {
     const TableReader table(QStringLiteral("brandlines"), text);
     int expected = 0;
-    for (const Row& row : table.rows()) {
+    for (const TableRow& row : table.rows()) {
         table.expectCells(row, 5);
         const int number = table.integer(row, 0, 1, Catalogue::kTemplateCount);
         if (number != ++expected)
@@ -211,7 +130,7 @@ void readBrandLines(const QString& text, std::array<std::vector<WaybillTemplate>
 void applyOverrides(const QString& text, std::array<std::vector<WaybillTemplate>, 4>& windows)
 {
     const TableReader table(QStringLiteral("overrides"), text);
-    for (const Row& row : table.rows()) {
+    for (const TableRow& row : table.rows()) {
         table.expectCells(row, 5);
         const std::optional<TemplateWindow> window = windowFromName(row.cells[0]);
         if (!window)
@@ -293,6 +212,7 @@ Catalogue::Catalogue(const Tables& tables)
     applyOverrides(tables.overrides, m_windows);
     for (const std::vector<WaybillTemplate>& window : m_windows)
         checkWindow(window);
+    m_menus = readMenuTree(tables.menus, common);
 }
 
 const WaybillTemplate* Catalogue::find(TemplateWindow window, int number) const
@@ -311,7 +231,8 @@ const std::vector<WaybillTemplate>& Catalogue::templates(TemplateWindow window) 
 Catalogue::Tables builtInCatalogueTables()
 {
     return {readResource(QStringLiteral(":/templates/templates.tsv")), readResource(QStringLiteral(":/templates/fields.tsv")),
-            readResource(QStringLiteral(":/templates/brandlines.tsv")), readResource(QStringLiteral(":/templates/overrides.tsv"))};
+            readResource(QStringLiteral(":/templates/brandlines.tsv")), readResource(QStringLiteral(":/templates/overrides.tsv")),
+            readResource(QStringLiteral(":/templates/menus.tsv"))};
 }
 
 const Catalogue& builtInCatalogue()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menutree.h"
 #include "waybilltemplate.h"
 
 #include <QString>
@@ -18,10 +19,10 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// The 36 waybill templates of the four template windows, built from four tab-separated
+// The 36 waybill templates of the four template windows, built from five tab-separated
 // tables: templates (one row per template), fields (one row per field, 648 in all),
-// brand lines (one row per template, a position per window) and the per-window overrides
-// applied on top of the common values.
+// brand lines (one row per template, a position per window), the per-window overrides
+// applied on top of the common values, and the item names of the template menus.
 class Catalogue {
 public:
     static constexpr int kTemplateCount = 36;
@@ -32,6 +33,7 @@ public:
         QString fields;
         QString brandLines;
         QString overrides;
+        QString menus;
     };
     // Throws CatalogueError when a table is malformed or inconsistent with another.
     explicit Catalogue(const Tables& tables);
@@ -39,9 +41,12 @@ public:
     // The template as the window carries it; null outside 1..36.
     const WaybillTemplate* find(TemplateWindow window, int number) const;
     const std::vector<WaybillTemplate>& templates(TemplateWindow window) const;
+    // The template menus over these templates.
+    const std::vector<CourierEntry>& menuTree() const { return m_menus; }
 
 private:
     std::array<std::vector<WaybillTemplate>, 4> m_windows;
+    std::vector<CourierEntry> m_menus;
 };
 
 // The catalogue compiled into the program, parsed and checked on first use. A malformed
@@ -51,7 +56,7 @@ const Catalogue& builtInCatalogue();
 // Shorthand for builtInCatalogue().find(window, number).
 const WaybillTemplate* findTemplate(TemplateWindow window, int number);
 
-// The four tables as compiled in, for tools and tests that read them.
+// The tables as compiled in, for tools and tests that read them.
 Catalogue::Tables builtInCatalogueTables();
 
 } // namespace kelvaro

@@ -1,7 +1,6 @@
 #include "waybilltemplate.h"
 
 #include <cmath>
-#include <numeric>
 
 namespace kelvaro {
 
@@ -52,13 +51,6 @@ namespace units {
 int wholePxFromMm(double mm)
 {
     return static_cast<int>(std::lround(pxFromMm(mm)));
-}
-
-Tenths tenthsOfMmFromPx(qint64 px)
-{
-    const qint64 numerator = px * 254;
-    const qint64 divisor = std::gcd(numerator, qint64(96));
-    return {numerator / divisor, 96 / divisor};
 }
 
 } // namespace units

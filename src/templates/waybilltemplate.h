@@ -69,20 +69,9 @@ namespace units {
 inline constexpr double kPxPerInch = 96.0;
 inline constexpr double kMmPerInch = 25.4;
 
-constexpr double mmFromPx(double px) { return px * kMmPerInch / kPxPerInch; }
 constexpr double pxFromMm(double mm) { return mm * kPxPerInch / kMmPerInch; }
-constexpr double ptFromPx(double px) { return px * 72.0 / kPxPerInch; }
 // The nearest whole pixel: 127 mm is 480 px, 141 mm 533 px, 215.9 mm 816 px.
 int wholePxFromMm(double mm);
-
-// A length in tenths of a millimetre held exactly: px * 254 / 96, reduced.
-struct Tenths {
-    qint64 numerator = 0;
-    qint64 denominator = 1;
-    double value() const { return double(numerator) / double(denominator); }
-    bool operator==(const Tenths&) const = default;
-};
-Tenths tenthsOfMmFromPx(qint64 px);
 
 } // namespace units
 } // namespace kelvaro

@@ -27,6 +27,8 @@ private slots:
     void appendWritesAndBecomesCurrent();
     void updateWritesOnlyGivenColumns();
     void deleteRowsRemovesExactlyThose();
+    void cursorAfterDelete_data();
+    void cursorAfterDelete();
     void snapshotIsStatic();
     void twoConnectionsAtOnce();
     void failedReopenLeavesQueryClosed();
@@ -146,6 +148,35 @@ void TestBookQuery::deleteRowsRemovesExactlyThose()
     QCOMPARE(names, (QStringList{"甲", "丙"}));
     QCOMPARE(query.value(0, 0), QStringLiteral("甲"));
     QCOMPARE(query.value(1, 0), QStringLiteral("丙"));
+}
+
+void TestBookQuery::cursorAfterDelete_data()
+{
+    // The book 甲 乙 丙 丁; the cursor goes to the row that followed the first deleted one, or
+    // to the new last row, wherever it stood before.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<std::vector<int>>("deleted");
+    QTest::addColumn<QString>("after"); // the current row's name, empty for none
+    QTest::newRow("one in the middle") << 0 << std::vector<int>{1} << "丙";
+    QTest::newRow("the current one") << 2 << std::vector<int>{2} << "丁";
+    QTest::newRow("the first") << 3 << std::vector<int>{0} << "乙";
+    QTest::newRow("the last") << 0 << std::vector<int>{3} << "丙";
+    QTest::newRow("two apart") << 3 << std::vector<int>{3, 1} << "丙";
+    QTest::newRow("the last two") << 0 << std::vector<int>{2, 3} << "乙";
+    QTest::newRow("all") << 1 << std::vector<int>{0, 1, 2, 3} << "";
+}
+
+void TestBookQuery::cursorAfterDelete()
+{
+    QFETCH(int, before);
+    QFETCH(std::vector<int>, deleted);
+    QFETCH(QString, after);
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    query.setCurrentRow(before);
+    query.deleteRows(deleted);
+    QCOMPARE(query.value(kName), after);
+    QCOMPARE(query.eof(), after.isEmpty());
 }
 
 void TestBookQuery::snapshotIsStatic()

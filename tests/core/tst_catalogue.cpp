@@ -1,5 +1,5 @@
-// The compiled-in template catalogue against the published courier tables.
-#include "core/publishedcatalogue.h"
+// The compiled-in template catalogue against the reference catalogue.
+#include "core/referencecatalogue.h"
 #include "templates/catalogue.h"
 
 #include <QRegularExpression>
@@ -10,6 +10,12 @@
 using namespace kelvaro;
 
 namespace {
+
+// The reference gives lengths in millimetres; layouts are px at 96 per inch.
+constexpr double mmFromPx(double px)
+{
+    return px * units::kMmPerInch / units::kPxPerInch;
+}
 
 QStringList cellsOf(const QString& row)
 {
@@ -41,16 +47,16 @@ int windowIndex(TemplateWindow window)
 }
 
 // A field as the columns table lists it.
-struct ListedField {
+struct ReferenceField {
     Side side;
     QString column;
     int largePixels; // 0 for 11.25 pt
 };
 
-std::map<int, std::map<int, ListedField>> listedFields()
+std::map<int, std::map<int, ReferenceField>> referenceFields()
 {
     static const QRegularExpression entry(QStringLiteral("(\\S+) \\((\\d+)\\)(?: (\\d+(?:\\.\\d+)?) pt)?"));
-    std::map<int, std::map<int, ListedField>> all;
+    std::map<int, std::map<int, ReferenceField>> all;
     for (const QStringList& cells : tableRows(test::kColumnsTable)) {
         const int number = cells[0].toInt();
         for (int sideCell : {1, 2}) {
@@ -105,13 +111,13 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 private slots:
     void lookupCoversOneToThirtySix();
-    void templatesAsListed();
-    void columnsSidesAndOrderAsListed();
+    void templatesMatchTheReference();
+    void theCatalogueOwnColumnsAndSides();
     void pairsNumberedOnceAcrossTheCatalogue();
     void recurringFacts();
     void brandLinesPerWindow();
-    void publishedLayoutsExactly();
-    void windowsDifferOnlyWhereListed();
+    void referenceLayoutsExactly();
+    void windowsDifferOnlyByTheirOverrides();
     void everythingInsideItsPageWithoutOverlaps();
     void units_data();
     void units();
@@ -139,7 +145,7 @@ void TestCatalogue::lookupCoversOneToThirtySix()
     QCOMPARE(windowName(TemplateWindow::ImportBatch), QStringLiteral("TPedForm"));
 }
 
-void TestCatalogue::templatesAsListed()
+void TestCatalogue::templatesMatchTheReference()
 {
     static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
     const auto rows = tableRows(test::kTemplatesTable);
@@ -177,12 +183,12 @@ void TestCatalogue::templatesAsListed()
     QCOMPARE(total, Catalogue::kPairCount);
 }
 
-void TestCatalogue::columnsSidesAndOrderAsListed()
+void TestCatalogue::theCatalogueOwnColumnsAndSides()
 {
-    const auto listed = listedFields();
-    QCOMPARE(listed.size(), size_t(36));
+    const auto reference = referenceFields();
+    QCOMPARE(reference.size(), size_t(36));
     for (TemplateWindow w : kTemplateWindows) {
-        for (const auto& [number, fields] : listed) {
+        for (const auto& [number, fields] : reference) {
             const WaybillTemplate& t = *findTemplate(w, number);
             QCOMPARE(t.fields.size(), fields.size());
             int expectedNumber = 1;
@@ -280,10 +286,10 @@ void TestCatalogue::brandLinesPerWindow()
     }
 }
 
-void TestCatalogue::publishedLayoutsExactly()
+void TestCatalogue::referenceLayoutsExactly()
 {
     std::map<int, int> rowsPerTemplate;
-    for (const QString& line : QString::fromUtf8(test::kPublishedLayouts).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : QString::fromUtf8(test::kReferenceLayouts).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const int number = line.section(QLatin1Char(' '), 0, 0).toInt();
         const QStringList cells = cellsOf(line.section(QLatin1Char(' '), 1));
         // Field | Side | Column | Left | Top | Width | Height (mm) | Screen px | Size (pt)
@@ -298,19 +304,19 @@ void TestCatalogue::publishedLayoutsExactly()
         // The millimetres are the same rectangle, to the two decimals printed.
         const int rectPx[] = {f.rect.left(), f.rect.top(), f.rect.width(), f.rect.height()};
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(qAbs(units::mmFromPx(rectPx[i]) - cells[3 + i].toDouble()) <= 0.005 + 1e-9,
+            QVERIFY2(qAbs(mmFromPx(rectPx[i]) - cells[3 + i].toDouble()) <= 0.005 + 1e-9,
                      qPrintable(where + QStringLiteral(" mm column %1").arg(i)));
     }
     const std::map<int, int> expected = {{1, 20}, {9, 17}, {12, 15}, {15, 22}, {18, 17}, {26, 17}};
     QCOMPARE(rowsPerTemplate, expected);
 }
 
-void TestCatalogue::windowsDifferOnlyWhereListed()
+void TestCatalogue::windowsDifferOnlyByTheirOverrides()
 {
-    // Every listed difference, window by window…
-    std::set<std::pair<int, int>> listed;
+    // Every reference difference, window by window…
+    std::set<std::pair<int, int>> different;
     for (const test::WindowDifference& d : test::kWindowDifferences) {
-        listed.insert({d.templateNumber, d.field});
+        different.insert({d.templateNumber, d.field});
         for (TemplateWindow w : kTemplateWindows) {
             const QRect r = findTemplate(w, d.templateNumber)->field(d.field)->rect;
             const QString attribute = QString::fromLatin1(d.attribute);
@@ -331,15 +337,15 @@ void TestCatalogue::windowsDifferOnlyWhereListed()
     for (TemplateWindow w : kTemplateWindows)
         for (const WaybillTemplate& t : builtInCatalogue().templates(w))
             for (const PrintField& f : t.fields)
-                if (!listed.count({t.number, f.number}))
+                if (!different.count({t.number, f.number}))
                     QVERIFY2(f.rect == findTemplate(TemplateWindow::RecipientSingle, t.number)->field(f.number)->rect,
                              qPrintable(QStringLiteral("%1 template %2 field %3").arg(windowName(w)).arg(t.number).arg(f.number)));
 }
 
 void TestCatalogue::everythingInsideItsPageWithoutOverlaps()
 {
-    // The published layouts of 12 and 18 touch by one pixel; nothing else overlaps.
-    const std::set<std::tuple<int, int, int>> published = {{12, 4, 5}, {12, 4, 6}, {18, 10, 11}};
+    // The reference layouts of 12 and 18 touch by one pixel; nothing else overlaps.
+    const std::set<std::tuple<int, int, int>> touching = {{12, 4, 5}, {12, 4, 6}, {18, 10, 11}};
     for (TemplateWindow w : kTemplateWindows) {
         for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
             const QRect page(QPoint(0, 0), t.bandSize());
@@ -354,7 +360,7 @@ void TestCatalogue::everythingInsideItsPageWithoutOverlaps()
                     if (b.number <= a.number)
                         continue;
                     const bool overlap = a.rect.intersects(b.rect);
-                    const bool expected = published.count({t.number, a.number, b.number}) > 0;
+                    const bool expected = touching.count({t.number, a.number, b.number}) > 0;
                     QVERIFY2(overlap == expected, qPrintable(where + QStringLiteral(" and field %1").arg(b.number)));
                     if (overlap)
                         QCOMPARE(a.rect.intersected(b.rect).height(), 1);
@@ -383,13 +389,11 @@ void TestCatalogue::units()
     QFETCH(double, mm);
     QFETCH(qint64, numerator);
     QFETCH(qint64, denominator);
-    QVERIFY(qAbs(units::mmFromPx(px) - mm) < 1e-6);
-    QCOMPARE(units::tenthsOfMmFromPx(px), (units::Tenths{numerator, denominator}));
-    QVERIFY(qAbs(units::tenthsOfMmFromPx(px).value() - mm * 10) < 1e-6);
-    QCOMPARE(units::wholePxFromMm(units::mmFromPx(px)), px);
-    // 97 px is 256.6458 tenths of a millimetre, not rounded.
-    if (px == 97)
-        QCOMPARE(QString::number(units::tenthsOfMmFromPx(px).value(), 'f', 4), QStringLiteral("256.6458"));
+    QVERIFY(qAbs(mmFromPx(px) - mm) < 1e-6);
+    // The exact length in tenths of a millimetre, px * 254 / 96, is what the reference gives.
+    QVERIFY(qAbs(double(numerator) / double(denominator) - mm * 10) < 1e-6);
+    QVERIFY(qAbs(units::pxFromMm(mm) - px) < 1e-6);
+    QCOMPARE(units::wholePxFromMm(mm), px);
 }
 
 void TestCatalogue::malformedTablesFail_data()
@@ -418,6 +422,20 @@ void TestCatalogue::malformedTablesFail_data()
                                        << "\"colour\" is no field attribute";
     QTest::newRow("override off the page") << "overrides" << "TPedForm\t20\t8\twidth\t124" << "TPedForm\t20\t8\twidth\t900"
                                            << "TPedForm template 20: field 8 leaves";
+    // The menus table and the templates must agree on every template and courier.
+    QTest::newRow("menu item missing") << "menus" << "15\tN7\tN28\tN17\tN39\t\n" << ""
+                                       << "no menu item for template 15";
+    QTest::newRow("item name twice") << "menus" << "14\tN98\t" << "14\tN99\t" << "item name \"N99\" used twice";
+    QTest::newRow("submenu missing") << "menus" << "中通快递单模板\tN13\tN35\tN24\tN46\t\n" << ""
+                                     << "no submenu for \"中通快递单模板\"";
+    QTest::newRow("submenu of a single template") << "menus" << "1\tEMS1" << "EMS快递单模板\tX1\tX2\tX3\tX4\t\n1\tEMS1"
+                                                  << "submenu \"EMS快递单模板\" is no courier with several";
+    QTest::newRow("template not in the catalogue") << "menus" << "1\tEMS1" << "37\tX1\tX2\tX3\tX4\t\n1\tEMS1"
+                                                   << "cell 1 \"37\" is not a whole number from 1 to 36";
+    QTest::newRow("variant twice") << "templates" << "28\t中通快递单模板\t模板二" << "28\t中通快递单模板\t模板一"
+                                   << "\"中通快递单模板\" has two templates 模板一";
+    QTest::newRow("variant of a single template") << "templates" << "3\t天天快递单模板\t" << "3\t天天快递单模板\t模板一"
+                                                  << "template 3 is the only one";
 }
 
 void TestCatalogue::malformedTablesFail()
@@ -427,10 +445,11 @@ void TestCatalogue::malformedTablesFail()
     QFETCH(QString, to);
     QFETCH(QString, message);
     Catalogue::Tables tables = builtInCatalogueTables();
-    QString& text = table == QLatin1String("fields")      ? tables.fields
-                    : table == QLatin1String("templates") ? tables.templates
+    QString& text = table == QLatin1String("fields")       ? tables.fields
+                    : table == QLatin1String("templates")  ? tables.templates
                     : table == QLatin1String("brandlines") ? tables.brandLines
-                                                          : tables.overrides;
+                    : table == QLatin1String("menus")      ? tables.menus
+                                                           : tables.overrides;
     QCOMPARE(text.count(from), 1);
     text.replace(from, to);
     try {

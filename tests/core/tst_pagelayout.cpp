@@ -2,7 +2,7 @@
 // same lines on every device.
 #include "printing/fontmap.h"
 #include "printing/pageoutput.h"
-#include "templates/backgroundpicture.h"
+#include "printing/backgroundpicture.h"
 #include "templates/catalogue.h"
 
 #include <QFontMetricsF>
@@ -321,7 +321,7 @@ void TestPageLayout::printInkStaysInsideTheBoxes()
                     const QRect box = l.box().toAlignedRect();
                     lines += QRect(f.rect.left(), box.top() - 1, f.rect.width(), box.height() + 2).intersected(f.rect);
                 }
-                for (const FieldLayout& other : page.fields) // the published 1 px overlaps of 12 and 18
+                for (const FieldLayout& other : page.fields) // the reference 1 px overlaps of 12 and 18
                     if (other.number != f.number)
                         lines += other.rect.intersected(f.rect);
                 int inField = 0, offLines = 0;

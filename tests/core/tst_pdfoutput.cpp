@@ -4,7 +4,8 @@
 #include "printing/pageoutput.h"
 #include "templates/catalogue.h"
 
-#include <QProcess>
+#include "support/poppler.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,53 +33,7 @@ RowValues tokenRow(QChar side, const QStringList& columns, const QStringList& em
     return row;
 }
 
-struct Word {
-    QString text;
-    QRectF box; // pt from the page's top-left corner
-};
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The words of every page, as pdftotext -bbox reads them.
-QList<QList<Word>> pdfWords(const QString& pdf)
-{
-    static const QRegularExpression page(QStringLiteral("<page "));
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<QList<Word>> pages;
-    const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QStringList chunks = xml.split(page);
-    for (int i = 1; i < chunks.size(); ++i) {
-        QList<Word> words;
-        for (auto it = word.globalMatch(chunks[i]); it.hasNext();) {
-            const auto m = it.next();
-            words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-        }
-        pages.push_back(words);
-    }
-    return pages;
-}
-
-QList<QSizeF> pdfPageSizes(const QString& pdf)
-{
-    static const QRegularExpression size(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    QList<QSizeF> sizes;
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("9999"), pdf});
-    for (auto it = size.globalMatch(info); it.hasNext();) {
-        const auto m = it.next();
-        sizes.push_back(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
-    }
-    return sizes;
-}
+using Word = test::poppler::Word;
 
 QRectF inPoints(const QRect& px)
 {
@@ -149,8 +104,8 @@ void TestPdfOutput::everyValueInItsBox()
     QString error;
     QVERIFY2(writePdf(pdf, everyTemplate(w, sender, recipient, PrintState{std::nullopt, shift}), &error), qPrintable(error));
 
-    const QList<QSizeF> sizes = pdfPageSizes(pdf);
-    const QList<QList<Word>> pages = pdfWords(pdf);
+    const QList<QSizeF> sizes = test::poppler::pageSizes(pdf);
+    const QList<QList<Word>> pages = test::poppler::words(pdf);
     QCOMPARE(sizes.size(), 36);
     QCOMPARE(pages.size(), 36);
     for (int i = 0; i < 36; ++i) {
@@ -193,7 +148,7 @@ void TestPdfOutput::everyValueInItsBox()
     }
 
     // Text only: the background picture never reaches the paper.
-    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    const QString images = test::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).out;
     QCOMPARE(images.trimmed().split(QLatin1Char('\n')).size(), 2); // the list's two header lines
 }
 
@@ -230,7 +185,7 @@ void TestPdfOutput::longTextWrapsAndIsCutAtTheBox()
 
     const QString pdf = m_dir.filePath(QStringLiteral("long-%1-%2.pdf").arg(number).arg(field));
     QVERIFY(writePdf(pdf, singlePage(page)));
-    const QList<QList<Word>> pages = pdfWords(pdf);
+    const QList<QList<Word>> pages = test::poppler::words(pdf);
     QCOMPARE(pages.size(), 1);
     // Group the printed tokens into lines by their top; read them in order.
     std::map<int, QStringList> printedLines;

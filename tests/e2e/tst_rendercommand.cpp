@@ -1,8 +1,8 @@
 // kelvaro render on a temporary data.mdb, its output read back with poppler and QImage.
+#include "support/poppler.h"
 #include "support/testdatabase.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -10,44 +10,12 @@
 
 namespace {
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = kelvaro::test::ProcessResult;
+using Word = kelvaro::test::poppler::Word;
 
-Result runIn(const QString& folder, const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
-struct Word {
-    QString text;
-    QPointF topLeft; // pt
-};
-
-// The words of each page, from pdftotext -bbox.
 QList<QList<Word>> pdfWords(const QString& pdf)
 {
-    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
-    QList<QList<Word>> pages;
-    const QString xml = runIn(QDir::tempPath(), QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).out;
-    const QStringList chunks = xml.split(QStringLiteral("<page "));
-    for (int i = 1; i < chunks.size(); ++i) {
-        QList<Word> words;
-        for (auto it = word.globalMatch(chunks[i]); it.hasNext();) {
-            const auto m = it.next();
-            words.push_back({m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())});
-        }
-        pages.push_back(words);
-    }
-    return pages;
+    return kelvaro::test::poppler::words(pdf);
 }
 
 QStringList texts(const QList<Word>& words)
@@ -94,8 +62,8 @@ private:
 
 Result TestRenderCommand::render(const QStringList& arguments, const QString& folder)
 {
-    return runIn(folder.isEmpty() ? m_db.folder() : folder, qEnvironmentVariable("KELVARO_EXECUTABLE"),
-                 QStringList{QStringLiteral("render")} + arguments);
+    return kelvaro::test::runProgram(qEnvironmentVariable("KELVARO_EXECUTABLE"), QStringList{QStringLiteral("render")} + arguments,
+                                     folder.isEmpty() ? m_db.folder() : folder);
 }
 
 void TestRenderCommand::initTestCase()
@@ -164,7 +132,7 @@ void TestRenderCommand::shiftMovesEveryLine()
         const auto a = std::find_if(after.begin(), after.end(), [&](const Word& w) { return w.text == b.text; });
         QVERIFY(a != after.end());
         // 10 px right and 6 px up: 7.5 pt and 4.5 pt.
-        QVERIFY2(qAbs(a->topLeft.x() - b.topLeft.x() - 7.5) < 0.05 && qAbs(a->topLeft.y() - b.topLeft.y() + 4.5) < 0.05,
+        QVERIFY2(qAbs(a->box.left() - b.box.left() - 7.5) < 0.05 && qAbs(a->box.top() - b.box.top() + 4.5) < 0.05,
                  qPrintable(b.text));
     }
 }

@@ -1,13 +1,13 @@
 #include "cupsoutput.h"
 
+#include "support/poppler.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -16,20 +16,13 @@ namespace kelvaro::test::cups {
 
 namespace {
 
+// The output of a program; exitCode gets its exit code (-1 when it crashed or timed out).
 QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        if (exitCode)
-            *exitCode = -1;
-        return {};
-    }
+    const ProcessResult result = runProgram(program, arguments, {}, 30000);
     if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+        *exitCode = result.code;
+    return result.out;
 }
 
 int jobNumber(const QString& fileName)
@@ -140,33 +133,13 @@ QStringList waitForPdfs(const QString& jobName, int count, int timeoutMs)
 
 PdfInfo pdfInfo(const QString& path)
 {
-    int code = 0;
-    const QString text = run(QStringLiteral("pdfinfo"), {path}, &code);
-    PdfInfo info;
-    if (code != 0)
-        return info;
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    static const QRegularExpression size(QStringLiteral("^Page size:\\s+([\\d.]+) x ([\\d.]+) pts"),
-                                         QRegularExpression::MultilineOption);
-    if (const auto m = pages.match(text); m.hasMatch())
-        info.pages = m.captured(1).toInt();
-    if (const auto m = size.match(text); m.hasMatch())
-        info.pageSizePt = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    return info;
+    const QList<QSizeF> sizes = poppler::pageSizes(path);
+    return {static_cast<int>(sizes.size()), sizes.value(0)};
 }
 
 QImage rasterise(const QString& path, int page, int dpi)
 {
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    int code = 0;
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-         QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), path, prefix},
-        &code);
-    if (code != 0)
-        return {};
-    return greyMask(QImage(prefix + QStringLiteral(".pgm")));
+    return poppler::rasterise(path, page, dpi);
 }
 
 int inkIn(const QImage& grey, const QRect& rect)

@@ -47,13 +47,11 @@ public:
         messages.clear();
     }
 
+    // A control of the main window; a missing one fails the test (see child()).
     template <typename T = QWidget>
     T* find(const QString& name) const
     {
-        T* found = window->findChild<T*>(name);
-        if (!found)
-            qWarning("no widget named %s", qPrintable(name));
-        return found;
+        return child<T>(window, name);
     }
     QLineEdit* edit(const QString& name) const { return find<QLineEdit>(name); }
     void click(const QString& button) const { find<QToolButton>(button)->click(); }
@@ -127,5 +125,15 @@ private:
         return {numbers->width() / 2, numbers->sectionViewportPosition(row) + numbers->sectionSize(row) / 2};
     }
 };
+
+// A grid to stand in for a missing one: over an empty book of its own.
+template <>
+inline BookGrid* standIn<BookGrid>()
+{
+    static TestDatabase* db = new TestDatabase();
+    static MainBooks* books = new MainBooks(db->path(), QStringLiteral("standIn"));
+    static BookGrid* grid = new BookGrid(books->recipients(), {});
+    return grid;
+}
 
 } // namespace kelvaro::test

@@ -7,6 +7,7 @@
 #include "templates/catalogue.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -25,10 +26,7 @@ inline TemplatePrintWindow* templateWindow(const ProgramFixture& f, TemplateWind
 template <typename T = QWidget>
 T* inWindow(QWidget* window, const QString& name)
 {
-    T* found = window->findChild<T*>(name);
-    if (!found)
-        qWarning("no %s in %s", qPrintable(name), qPrintable(window->objectName()));
-    return found;
+    return child<T>(window, name);
 }
 
 // Opens a template window the way a menu leaf does, but without the modal loop, so that a
@@ -43,27 +41,46 @@ inline void openWindow(TemplatePrintWindow* window, const QString& caption, int 
 
 // Runs `start`, which should bring up a modal window and return when it closes. While the
 // modal window is up, `inspect` gets it; then it is closed so that `start` can return.
-// Returns the object name of the modal window, empty when none came up.
-inline QString whileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& inspect)
+// Returns the object name of the modal window, empty when none came up. A modal window that
+// does not come up within the timeout fails the test; any that comes up later is closed
+// all the same, so the test never hangs.
+inline QString whileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& inspect,
+                          int timeoutMs = 10000)
 {
     struct State {
-        bool armed = true;
         QString name;
+        bool inspected = false;
+        bool late = false;
+        bool inspecting = false; // the checks may run event loops of their own
+        QElapsedTimer clock;
     };
     auto state = std::make_shared<State>();
-    QTimer::singleShot(0, qApp, [state, inspect] {
-        if (!state->armed)
+    state->clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, qApp, [state, inspect, timeoutMs] {
+        if (state->inspecting)
             return;
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal) {
+            if (!state->inspected && !state->late && state->clock.elapsed() > timeoutMs) {
+                state->late = true;
+                QTest::qFail("no modal window came up", __FILE__, __LINE__);
+            }
             return;
-        state->name = modal->objectName();
+        }
         // Closed even when a check inside fails, or `start` would never return.
         const auto closer = qScopeGuard([modal] { modal->close(); });
+        if (state->inspected || state->late)
+            return;
+        state->inspected = true;
+        state->inspecting = true;
+        state->name = modal->objectName();
         inspect(modal);
+        state->inspecting = false;
     });
+    poll.start();
     start();
-    state->armed = false;
     return state->name;
 }
 

@@ -1,4 +1,4 @@
-// The main window's frame, start-up order, popups, FormShow, and the Linux desktop services.
+// The main window's frame, start-up order, popups, the first showing, and the Linux desktop services.
 #include "fakeplatform.h"
 #include "support/guihelpers.h"
 #include "support/scriptedmessageservice.h"
@@ -38,7 +38,7 @@ private slots:
     void recipientPageInFrontAndTabsCovered();
     void popupsOpenBelowTheirButton();
     void helpMenuEntries();
-    void formShowEmptiesTheEdits();
+    void firstShowingEmptiesTheEdits();
     void closeImageReleasesHotKeyAndCloses();
     void bannerDragNeedsTheLeftButton_data();
     void bannerDragNeedsTheLeftButton();
@@ -83,7 +83,7 @@ void TestMainWindow::windowsCreatedInOrder()
                                  "TErdForm", "TPerdForm"}));
     for (QWidget* w : m_startup->windows().mid(1))
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
-    // FormCreate ran: shortcut written, hot key registered, the chosen sender's name in Edit28.
+    // The start-up steps ran: shortcut written, hot key registered, the chosen sender's name in Edit28.
     QCOMPARE(m_platform.shortcuts.size(), 1);
     QVERIFY(m_window->helpHotKeyRegistered());
     QCOMPARE(m_window->findChild<QLineEdit*>(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
@@ -238,7 +238,7 @@ void TestMainWindow::helpMenuEntries()
     QVERIFY(m_platform.urlsOpened[1].contains(QStringLiteral("kelvaro")));
 }
 
-void TestMainWindow::formShowEmptiesTheEdits()
+void TestMainWindow::firstShowingEmptiesTheEdits()
 {
     const QStringList emptied = {"Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",  "Edit7",  "Edit8",
                                  "Edit9",  "Edit10", "Edit11", "Edit12", "Edit13", "Edit14", "Edit15", "Edit16",

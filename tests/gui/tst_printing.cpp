@@ -114,8 +114,14 @@ private:
 
 void TestPrinting::initTestCase()
 {
-    if (!cups::schedulerRunning())
-        QSKIP("CUPS is not running: start it with scripts/cups-pdf.sh start (scripts/test.sh does)");
+    if (!cups::schedulerRunning()) {
+        // A machine without CUPS on purpose says so; anywhere else a missing scheduler is a fault
+        // of the set-up, and skipping would let a run pass that printed nothing.
+        if (qEnvironmentVariable("KELVARO_NO_CUPS") == QLatin1String("1"))
+            QSKIP("CUPS is absent on purpose (KELVARO_NO_CUPS=1): the printing tests do not run");
+        QFAIL("CUPS is not running: start it with scripts/cups-pdf.sh start (scripts/test.sh does), "
+              "or set KELVARO_NO_CUPS=1 where there is no CUPS on purpose");
+    }
     QVERIFY2(!QPrinterInfo::defaultPrinter().isNull(),
              "CUPS runs but there is no default printer: run through ctest (it sets LPDEST=PDF) after scripts/cups-pdf.sh start, which adds the queue PDF");
 }
@@ -191,7 +197,7 @@ void TestPrinting::batchPrintsEveryRowInOrderInOneJob()
 {
     f.clickRow(QStringLiteral("DBGridEh2"), 2); // the main window's current row plays no part
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 9, QStringLiteral("batch"));
-    QCOMPARE(window->pageCount(), 3);
+    QCOMPARE(window->pages().pageCount, 3);
     const QStringList pdfs = print(window);
     QCOMPARE(pdfs.size(), 1);
     QCOMPARE(window->batchQuery()->currentRow(), 2); // the run ends on the last row
@@ -255,7 +261,7 @@ void TestPrinting::emptyBookPrintsTheSenderOnly()
 void TestPrinting::rowAddedInTheMainWindowIsPrintedAtTheNextOpening()
 {
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 15, QStringLiteral("added"));
-    QCOMPARE(window->pageCount(), 3);
+    QCOMPARE(window->pages().pageCount, 3);
     window->close();
     f.window->pageControl()->setCurrentIndex(1);
     f.type(QStringLiteral("Edit10"), QStringLiteral("赵新来"));

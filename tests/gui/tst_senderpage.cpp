@@ -1,5 +1,5 @@
 // The sender book page: adding, changing, deleting, choosing a sender, and the date setting.
-#include "pagefixture.h"
+#include "printwindowfixture.h"
 
 #include "books/booksearch.h"
 
@@ -305,9 +305,14 @@ void TestSenderPage::deleteRows_data()
     QTest::addColumn<QList<int>>("selectRows");
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QStringList>("remaining");
-    QTest::newRow("no selection") << QList<int>{} << true << QStringList{"老王", "小李", "阿张"};
-    QTest::newRow("cancelled") << QList<int>{0, 2} << false << QStringList{"老王", "小李", "阿张"};
-    QTest::newRow("two rows") << QList<int>{0, 2} << true << QStringList{"小李"};
+    // The sender that prints afterwards: the row that followed the first deleted one (the
+    // new last row when the last went), or the last clicked row when nothing was deleted.
+    QTest::addColumn<QString>("printedSender");
+    QTest::newRow("no selection") << QList<int>{} << true << QStringList{"老王", "小李", "阿张"} << "老王";
+    QTest::newRow("cancelled") << QList<int>{0, 2} << false << QStringList{"老王", "小李", "阿张"} << "阿张";
+    QTest::newRow("two rows") << QList<int>{0, 2} << true << QStringList{"小李"} << "小李";
+    QTest::newRow("the middle row") << QList<int>{1} << true << QStringList{"老王", "阿张"} << "阿张";
+    QTest::newRow("the last row") << QList<int>{2} << true << QStringList{"老王", "小李"} << "小李";
 }
 
 void TestSenderPage::deleteRows()
@@ -315,6 +320,7 @@ void TestSenderPage::deleteRows()
     QFETCH(QList<int>, selectRows);
     QFETCH(bool, confirm);
     QFETCH(QStringList, remaining);
+    QFETCH(QString, printedSender);
     startWithThree();
     for (int i = 0; i < selectRows.size(); ++i)
         f.clickRowNumber(QStringLiteral("DBGridEh1"), selectRows[i], i ? Qt::ControlModifier : Qt::NoModifier);
@@ -335,6 +341,14 @@ void TestSenderPage::deleteRows()
     QCOMPARE(f.listed(QStringLiteral("DBGridEh1"), 0), remaining);
     if (confirm)
         QVERIFY(f.grid(QStringLiteral("DBGridEh1"))->selectedBookRows().empty());
+    // Edit28 keeps the sender chosen by a click, while the waybill takes the current row.
+    QCOMPARE(f.edit(QStringLiteral("Edit28"))->text(), QStringLiteral("老王"));
+    const PageLayout waybill = test::templateWindow(f, TemplateWindow::RecipientSingle)->pages().page(0);
+    QString printedName;
+    for (const FieldLayout& field : waybill.fields)
+        if (field.side == Side::Sender && field.column == kName)
+            printedName = field.value;
+    QCOMPARE(printedName, printedSender);
 }
 
 void TestSenderPage::senderButtonChoosesFirstRowAgain()

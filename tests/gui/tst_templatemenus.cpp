@@ -10,7 +10,7 @@ using namespace kelvaro;
 
 namespace {
 
-// The menu table, written out here from the published table rather than read from the
+// The reference menu table, written out here once more rather than read from the
 // program: courier entry, sub-entry, template, window caption, item names in PopupMenu1 /
 // PopupMenu2 / PopupMenu5 / PopupMenu6.
 struct Leaf {
@@ -328,7 +328,7 @@ void TestTemplateMenus::emptyBooksDoNotStopTheMenus()
             // Every field empty; the page is there with its brand line.
             for (const FieldLayout& field : window->screenPage().fields)
                 QVERIFY2(field.lines.empty(), qPrintable(field.column));
-            QCOMPARE(window->pageCount(), 1);
+            QCOMPARE(window->pages().pageCount, 1);
         });
         QCOMPARE(name, windowName(test::kMenuWindows[m]));
     }

@@ -452,24 +452,24 @@ void TestTemplateWindow::batchRereadsItsBookWhenActiveAgain()
 {
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch);
     QVERIFY(QTest::qWaitForWindowActive(window));
-    QCOMPARE(window->pageCount(), 2);
+    QCOMPARE(window->pages().pageCount, 2);
     // A row arrives in the file behind the window's back; it counts from the next activation.
     f.db->insert(QStringLiteral("inr"), {{{"姓名", "收件人三"}}});
-    QCOMPARE(window->pageCount(), 2);
+    QCOMPARE(window->pages().pageCount, 2);
     // Neither a message box nor the font dialog makes the window read its book again.
     typeInto(window, QStringLiteral("Edit1"), QStringLiteral("abc"));
     press(window, QStringLiteral("SpeedButton5"));
     f.messages.nextFont(std::nullopt);
     press(window, QStringLiteral("SpeedButton1"));
     QApplication::setActiveWindow(window);
-    QCOMPARE(window->pageCount(), 2);
+    QCOMPARE(window->pages().pageCount, 2);
     // While the preview is up the window stands on the last row it read; closing it reads again.
     int rowDuringPreview = -1;
     const QString opened = test::whileModal([window] { window->preview(); },
                                             [window, &rowDuringPreview](QWidget*) { rowDuringPreview = window->batchQuery()->currentRow(); });
     QCOMPARE(opened, QStringLiteral("PreviewWindow"));
     QCOMPARE(rowDuringPreview, 1);
-    QCOMPARE(window->pageCount(), 3);
+    QCOMPARE(window->pages().pageCount, 3);
     QCOMPARE(window->batchQuery()->currentRow(), 0);
     const PageLayout third = window->pages().page(2);
     QVERIFY(std::any_of(third.fields.cbegin(), third.fields.cend(), [](const FieldLayout& field) {
@@ -480,7 +480,7 @@ void TestTemplateWindow::batchRereadsItsBookWhenActiveAgain()
 void TestTemplateWindow::failedRereadIsReportedOnceAndPrintsTheSenderOnly()
 {
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch);
-    QCOMPARE(window->pageCount(), 2);
+    QCOMPARE(window->pages().pageCount, 2);
     f.db->exec(QStringLiteral("DROP TABLE inr"));
     test::whileModal([window] { window->preview(); }, [](QWidget*) {});
     QApplication::setActiveWindow(window);
@@ -489,7 +489,7 @@ void TestTemplateWindow::failedRereadIsReportedOnceAndPrintsTheSenderOnly()
     QVERIFY(f.messages.shown()[0].text.contains(QStringLiteral("inr")));
     QVERIFY(window->isVisible());
     QVERIFY(!window->batchQuery()->isOpen());
-    QCOMPARE(window->pageCount(), 1);
+    QCOMPARE(window->pages().pageCount, 1);
     const PageLayout only = window->pages().page(0);
     bool senderShown = false;
     for (const FieldLayout& field : only.fields) {

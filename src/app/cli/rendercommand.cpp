@@ -9,7 +9,7 @@
 #include "books/database.h"
 #include "books/fileguard.h"
 #include "books/statements.h"
-#include "printing/bookpages.h"
+#include "printing/windowpages.h"
 #include "printing/pageoutput.h"
 #include "templates/catalogue.h"
 
@@ -143,13 +143,6 @@ int pickRow(const BookQuery& query, int number)
     return number - 1;
 }
 
-TemplateWindow windowFor(const RenderOptions& o)
-{
-    if (o.recipients == BookTable::Imports)
-        return o.batch ? TemplateWindow::ImportBatch : TemplateWindow::ImportSingle;
-    return o.batch ? TemplateWindow::RecipientBatch : TemplateWindow::RecipientSingle;
-}
-
 void render(const RenderOptions& o)
 {
     DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"),
@@ -159,26 +152,28 @@ void render(const RenderOptions& o)
     BookQuery recipients(connection, o.recipients);
     recipients.reopen(statements::selectAll(o.recipients));
 
-    const WaybillTemplate& waybill = *findTemplate(windowFor(o), o.templateNumber);
-    const RowValues sender = senders.rowValues(pickRow(senders, o.senderRow));
+    // The window's current rows, as a user would have chosen them.
+    senders.setCurrentRow(pickRow(senders, o.senderRow));
     const bool png = QFileInfo(o.output).suffix().toLower() == QLatin1String("png");
     // A batch PDF prints every row: --row plays no part there and is not checked.
-    const int row = png || !o.batch ? pickRow(recipients, o.row) : -1;
+    if (png || !o.batch)
+        recipients.setCurrentRow(pickRow(recipients, o.row));
+
+    const WaybillTemplate& waybill = *findTemplate(templateWindowFor(o.recipients, o.batch), o.templateNumber);
+    const RecipientRows rows(recipients, o.batch);
     PrintState state;
     state.shift = layoutShift(o.shift.x(), o.shift.y());
 
     QString error;
     bool written = false;
     if (png) {
-        const PageLayout page = layoutPage(waybill, sender, recipients.rowValues(row), state);
+        // One page: the one the window shows.
         PaintOptions options;
         options.mode = o.screen ? PageMode::Screen : PageMode::Print;
+        const PageLayout page = shownWaybill(waybill, senders.currentValues(), rows, state);
         written = writePng(o.output, renderPageImage(page, options, o.dpi.value_or(96)), &error);
-    } else if (o.batch) {
-        // The batch window's own pages: one waybill per row, an empty book the sender alone.
-        written = writePdf(o.output, bookPages(waybill, sender, recipients, state), &error);
     } else {
-        written = writePdf(o.output, singlePage(layoutPage(waybill, sender, recipients.rowValues(row), state)), &error);
+        written = writePdf(o.output, waybillPages(waybill, senders.currentValues(), rows, state), &error);
     }
     if (!written)
         throw Failure{1, error};

@@ -92,10 +92,23 @@ void BookGrid::setPopupMenu(QMenu* menu)
             [this](const QPoint& pos) { m_popup->popup(viewport()->mapToGlobal(pos)); });
 }
 
-void BookGrid::setColumnShown(int column, bool shown)
+void BookGrid::setColumnShown(const QString& column, bool shown)
 {
-    setColumnHidden(column, !shown);
+    const QList<BookTableModel::Column>& columns = m_model->bookColumns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name == column)
+            setColumnHidden(i, !shown);
     fitColumns();
+}
+
+QList<BookTableModel::Column> gridColumns(BookTable book, const QHash<QString, int>& widths, const QStringList& leftOut,
+                                          const QHash<QString, QString>& titles)
+{
+    QList<BookTableModel::Column> columns;
+    for (const QString& name : bookColumns(book))
+        if (!leftOut.contains(name))
+            columns.append({name, titles.value(name, name), widths.value(name)});
+    return columns;
 }
 
 QItemSelectionModel::SelectionFlags BookGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const
@@ -196,6 +209,21 @@ void confirmAndDeleteSelected(QWidget* page, BookGrid& grid, MessageService& mes
         return;
     if (grid.bookModel()->query().rowCount() > 0)
         grid.deleteSelectedRows();
+}
+
+} // namespace kelvaro
+
+namespace kelvaro {
+
+const QHash<QString, int>& recipientGridWidths()
+{
+    static const QHash<QString, int> widths = {
+        {QStringLiteral("姓名"), 60},     {QStringLiteral("城市"), 65},  {QStringLiteral("收件单位"), 100},
+        {QStringLiteral("邮编"), 50},     {QStringLiteral("地址"), 200}, {QStringLiteral("手机"), 80},
+        {QStringLiteral("电话"), 90},     {QStringLiteral("内件品名"), 110}, {QStringLiteral("数量"), 40},
+        {QStringLiteral("运单号"), 90},   {QStringLiteral("备注"), 90},
+    };
+    return widths;
 }
 
 } // namespace kelvaro

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "books/booktablemodel.h"
+#include "books/booktables.h"
+
+#include <QHash>
 
 #include <QTableView>
 
@@ -26,7 +29,8 @@ public:
     // empty afterwards.
     void deleteSelectedRows();
     void setPopupMenu(QMenu* menu);
-    void setColumnShown(int column, bool shown);
+    // Shows or hides the grid column of a book column (on screen only).
+    void setColumnShown(const QString& column, bool shown);
 
 signals:
     // A left press on a data cell, after the row became current.
@@ -47,6 +51,14 @@ private:
     BookTableModel* m_model;
     QMenu* m_popup = nullptr;
 };
+
+// The grid columns of a book: its columns in table order less those left out, each with
+// its relative width, titled by its name unless a title is given.
+QList<BookTableModel::Column> gridColumns(BookTable book, const QHash<QString, int>& widths,
+                                          const QStringList& leftOut = {}, const QHash<QString, QString>& titles = {});
+
+// Relative widths of the recipient and import grids, by column.
+const QHash<QString, int>& recipientGridWidths();
 
 class MessageService;
 

@@ -1,6 +1,8 @@
 #include "columnmenu.h"
 #include "bookgrid.h"
 
+#include "books/booktexts.h"
+
 #include <QMenu>
 
 namespace kelvaro {
@@ -8,7 +10,8 @@ namespace kelvaro {
 void addColumnToggles(QMenu* menu, BookGrid* grid, std::initializer_list<ColumnToggle> toggles)
 {
     for (const ColumnToggle& toggle : toggles) {
-        const QString caption = QString::fromUtf8(toggle.caption);
+        const QString column = QString::fromUtf8(toggle.column);
+        const QString caption = booktexts::hideColumn(column);
         QAction* hide = menu->addAction(caption);
         hide->setObjectName(QString::fromLatin1(toggle.hideEntry));
         // Not checkable: an unchecked entry would still draw an empty check box.
@@ -17,7 +20,6 @@ void addColumnToggles(QMenu* menu, BookGrid* grid, std::initializer_list<ColumnT
         show->setCheckable(true);
         show->setChecked(true);
         show->setVisible(false);
-        const int column = toggle.column;
         QObject::connect(hide, &QAction::triggered, grid, [=] {
             hide->setVisible(false);
             show->setVisible(true);

@@ -6,6 +6,7 @@
 
 #include "app/messageservice.h"
 #include "books/bookquery.h"
+#include "books/booktexts.h"
 #include "books/statements.h"
 
 #include <QLabel>
@@ -15,20 +16,19 @@
 
 namespace kelvaro {
 
-
 ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* tabSheet)
     : QWidget(tabSheet), m_imports(imports), m_messages(messages)
 {
     setObjectName(QStringLiteral("ImportPage"));
     setGeometry(0, 0, tabSheet->width(), tabSheet->height());
 
-    pagewidgets::label(this, QStringLiteral("Excel路径"), 19, 18)->setObjectName(QStringLiteral("Label23"));
+    pagewidgets::label(this, booktexts::excelPath(), 19, 18)->setObjectName(QStringLiteral("Label23"));
     m_path = pagewidgets::edit(this, QStringLiteral("Edit22"), 88, 16, 729);
-    QToolButton* pathButton = pagewidgets::button(this, QStringLiteral("SpeedButton21"), QStringLiteral("..."), 816, 15, 23);
+    QToolButton* pathButton = pagewidgets::button(this, QStringLiteral("SpeedButton21"), booktexts::choosePath(), 816, 15, 23);
     pathButton->setFont(pagewidgets::songFont(13));
-    pathButton->setToolTip(QStringLiteral("点击选择路径"));
-    pagewidgets::button(this, QStringLiteral("SpeedButton22"), QStringLiteral("开始导入"), 864, 15, 81);
-    pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 48)->setObjectName(QStringLiteral("Label24"));
+    pathButton->setToolTip(booktexts::choosePathHint());
+    pagewidgets::button(this, QStringLiteral("SpeedButton22"), booktexts::startImport(), 864, 15, 81);
+    pagewidgets::sectionHeading(this, booktexts::singleSearch(), 40, 48)->setObjectName(QStringLiteral("Label24"));
     // The fixed search order: the last non-empty field decides.
     m_search = std::make_unique<SearchFields>(this, std::initializer_list<SearchFields::Field>{
                                                         {"姓名", "Edit23", 88, 72, 137, 14},
@@ -38,30 +38,23 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     setTabOrder(m_path, m_search->edits()[0]);
     for (int i = 1; i < m_search->edits().size(); ++i)
         setTabOrder(m_search->edits()[i - 1], m_search->edits()[i]);
-    QToolButton* searchButton = pagewidgets::button(this, QStringLiteral("SpeedButton23"), QStringLiteral("查询"), 880, 71, 65);
-    QToolButton* refreshButton = pagewidgets::button(this, QStringLiteral("SpeedButton24"), QStringLiteral("刷新"), 880, 98, 65);
+    QToolButton* searchButton = pagewidgets::button(this, QStringLiteral("SpeedButton23"), booktexts::search(), 880, 71, 65);
+    QToolButton* refreshButton = pagewidgets::button(this, QStringLiteral("SpeedButton24"), booktexts::refresh(), 880, 98, 65);
 
-    const char* names[] = {"姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"};
-    const int widths[] = {60, 65, 100, 50, 200, 80, 90, 110, 40, 90, 90};
-    QList<BookTableModel::Column> columns;
-    for (int i = 0; i < 11; ++i) {
-        const QString name = QString::fromUtf8(names[i]);
-        columns.append({name, i == 4 ? QStringLiteral("收件地址") : name, widths[i]});
-    }
-    m_grid = new BookGrid(imports, columns, this);
+    m_grid = new BookGrid(imports,
+                          gridColumns(BookTable::Imports, recipientGridWidths(), {},
+                                      {{QStringLiteral("地址"), booktexts::importAddressTitle()}}),
+                          this);
     m_grid->setObjectName(QStringLiteral("DBGridEh3"));
     m_grid->setGeometry(2, 131, 976, 376);
 
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu11"));
-    QAction* removeEntry = popup->addAction(QStringLiteral("删除记录"));
+    QAction* removeEntry = popup->addAction(booktexts::removeRecord());
     removeEntry->setObjectName(QStringLiteral("N188"));
     popup->addSeparator()->setObjectName(QStringLiteral("N189"));
     addColumnToggles(popup, m_grid,
-                     {{"隐藏城市", 1, "N172", "N173"},
-                      {"隐藏收件单位", 2, "N174", "N175"},
-                      {"隐藏邮编", 3, "N176", "N177"},
-                      {"隐藏运单号", 9, "N178", "N179"}});
+                     {{"城市", "N172", "N173"}, {"收件单位", "N174", "N175"}, {"邮编", "N176", "N177"}, {"运单号", "N178", "N179"}});
     m_grid->setPopupMenu(popup);
 
     connect(searchButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { search(); }); });

@@ -33,7 +33,6 @@ public:
     void remove();
 
     BookGrid* grid() const { return m_grid; }
-    QLineEdit* pathEdit() const { return m_path; }
 
 signals:
     void pageRequested();

@@ -1,5 +1,6 @@
 #include "recipientpage.h"
 #include "bookgrid.h"
+#include "boundedits.h"
 #include "columnmenu.h"
 #include "pagewidgets.h"
 #include "searchfields.h"
@@ -13,25 +14,21 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include <algorithm>
 
 namespace kelvaro {
 
 namespace {
 
-struct EditSpec {
-    const char* column;
-    const char* objectName;
-    int left, top, width;
-};
-
 // In column order, which is also the tab order. 备注 (Edit31) is last.
-const EditSpec kEdits[] = {
+const std::initializer_list<EditField> kEdits = {
     {"姓名", "Edit10", 88, 16, 137},     {"城市", "Edit11", 296, 16, 137},  {"收件单位", "Edit12", 506, 16, 335},
     {"邮编", "Edit13", 88, 43, 137},     {"地址", "Edit14", 296, 43, 545},  {"手机", "Edit15", 88, 70, 137},
     {"电话", "Edit16", 296, 70, 137},    {"内件品名", "Edit17", 506, 70, 335}, {"数量", "Edit18", 88, 97, 137},
     {"运单号", "Edit19", 296, 97, 137},  {"备注", "Edit31", 506, 97, 335},
 };
+
+// 备注 alone does not make a recipient, and it keeps its text when the page is shown.
+const QString kRemark = QStringLiteral("备注");
 
 } // namespace
 
@@ -41,54 +38,42 @@ RecipientPage::RecipientPage(BookQuery& recipients, MessageService& messages, QW
     setObjectName(QStringLiteral("RecipientPage"));
     setGeometry(0, 0, tabSheet->width(), tabSheet->height());
 
-    pagewidgets::verticalTitle(this, QStringLiteral("收件信息"));
-    for (const EditSpec& entry : kEdits) {
-        pagewidgets::labelBefore(this, QString::fromUtf8(entry.column), entry.left, entry.top);
-        m_edits << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
-    }
-    pagewidgets::sectionHeading(this, QStringLiteral("单项查询"), 40, 128);
+    pagewidgets::verticalTitle(this, booktexts::recipientTitle());
+    m_edits = std::make_unique<BoundEdits>(this, BookTable::Recipients, kEdits);
+    pagewidgets::sectionHeading(this, booktexts::singleSearch(), 40, 128);
     // The fixed search order: the last non-empty field decides.
     m_search = std::make_unique<SearchFields>(this, std::initializer_list<SearchFields::Field>{
                                                         {"姓名", "Edit20", 88, 152, 137, 13},
                                                         {"手机", "Edit21", 296, 152, 137, 13},
                                                         {"收件单位", "Edit29", 506, 152, 335, 14},
                                                         {"运单号", "Edit32", 88, 179, 137, 14}});
-    QList<QLineEdit*> tabOrder = m_edits + m_search->edits();
+    // The search fields follow the last edit.
+    const QList<QLineEdit*> tabOrder = QList<QLineEdit*>{m_edits->edits().last()} + m_search->edits();
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    m_addButton = pagewidgets::button(this, QStringLiteral("SpeedButton15"), QStringLiteral("添加"), 880, 15, 65);
-    m_changeButton = pagewidgets::button(this, QStringLiteral("SpeedButton16"), QStringLiteral("修改"), 880, 42, 65);
-    QToolButton* removeButton = pagewidgets::button(this, QStringLiteral("SpeedButton17"), QStringLiteral("删除"), 880, 69, 65);
-    QToolButton* switchButton = pagewidgets::button(this, QStringLiteral("SpeedButton18"), QStringLiteral("切换"), 880, 96, 65);
-    QToolButton* searchButton = pagewidgets::button(this, QStringLiteral("SpeedButton19"), QStringLiteral("查询"), 880, 151, 65);
-    QToolButton* refreshButton = pagewidgets::button(this, QStringLiteral("SpeedButton20"), QStringLiteral("刷新"), 880, 178, 65);
+    m_addButton = pagewidgets::button(this, QStringLiteral("SpeedButton15"), booktexts::add(), 880, 15, 65);
+    m_changeButton = pagewidgets::button(this, QStringLiteral("SpeedButton16"), booktexts::change(), 880, 42, 65);
+    QToolButton* removeButton = pagewidgets::button(this, QStringLiteral("SpeedButton17"), booktexts::remove(), 880, 69, 65);
+    QToolButton* switchButton = pagewidgets::button(this, QStringLiteral("SpeedButton18"), booktexts::switchPage(), 880, 96, 65);
+    QToolButton* searchButton = pagewidgets::button(this, QStringLiteral("SpeedButton19"), booktexts::search(), 880, 151, 65);
+    QToolButton* refreshButton = pagewidgets::button(this, QStringLiteral("SpeedButton20"), booktexts::refresh(), 880, 178, 65);
     setEditState(true);
 
-    QList<BookTableModel::Column> columns;
-    const int widths[] = {60, 65, 100, 50, 200, 80, 90, 110, 40, 90, 90};
-    int i = 0;
-    for (const EditSpec& entry : kEdits) {
-        const QString name = QString::fromUtf8(entry.column);
-        columns.append({name, name, widths[i++]});
-    }
-    m_grid = new BookGrid(recipients, columns, this);
+    m_grid = new BookGrid(recipients, gridColumns(BookTable::Recipients, recipientGridWidths()), this);
     m_grid->setObjectName(QStringLiteral("DBGridEh2"));
     m_grid->setGeometry(2, 211, 976, 296);
     m_grid->setToolTip(booktexts::doubleClickHint());
 
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu8"));
-    QAction* changeEntry = popup->addAction(QStringLiteral("修改记录"));
+    QAction* changeEntry = popup->addAction(booktexts::changeRecord());
     changeEntry->setObjectName(QStringLiteral("N52"));
-    QAction* removeEntry = popup->addAction(QStringLiteral("删除记录"));
+    QAction* removeEntry = popup->addAction(booktexts::removeRecord());
     removeEntry->setObjectName(QStringLiteral("N53"));
     popup->addSeparator()->setObjectName(QStringLiteral("N163"));
     addColumnToggles(popup, m_grid,
-                     {{"隐藏城市", 1, "N164", "N165"},
-                      {"隐藏收件单位", 2, "N166", "N167"},
-                      {"隐藏邮编", 3, "N168", "N169"},
-                      {"隐藏运单号", 9, "N170", "N171"}});
+                     {{"城市", "N164", "N165"}, {"收件单位", "N166", "N167"}, {"邮编", "N168", "N169"}, {"运单号", "N170", "N171"}});
     m_grid->setPopupMenu(popup);
 
     const auto guarded = [this](void (RecipientPage::*action)()) {
@@ -115,8 +100,7 @@ void RecipientPage::setEditState(bool adding)
 
 void RecipientPage::clearEdits()
 {
-    for (QLineEdit* e : m_edits)
-        pagewidgets::empty(e);
+    m_edits->clear();
 }
 
 void RecipientPage::clearEditsAndSearch()
@@ -128,46 +112,31 @@ void RecipientPage::clearEditsAndSearch()
 void RecipientPage::showPage()
 {
     // Edit31 (备注) and the 收件单位 / 运单号 search fields keep their text.
-    for (int i = 0; i < 10; ++i)
-        pagewidgets::empty(m_edits[i]);
+    m_edits->clear({kRemark});
     m_search->emptyNameAndMobile();
     emit pageRequested();
-    m_edits.first()->setFocus();
+    m_edits->edits().first()->setFocus();
 }
 
 void RecipientPage::loadCurrentRow()
 {
     setEditState(false);
-    for (int i = 0; i < m_edits.size(); ++i)
-        m_edits[i]->setText(m_recipients.value(QString::fromUtf8(kEdits[i].column)));
+    m_edits->load(m_recipients);
 }
 
 void RecipientPage::add()
 {
-    // 备注 alone does not make a recipient: only Edit10..Edit19 are looked at.
-    if (std::all_of(m_edits.cbegin(), m_edits.cbegin() + 10, [](const QLineEdit* e) { return e->text().isEmpty(); })) {
+    if (m_edits->allEmpty({kRemark})) {
         m_messages.prompt(this, booktexts::recipientEmpty());
         return;
     }
-    QHash<QString, QString> row;
-    for (int i = 0; i < m_edits.size(); ++i)
-        row.insert(QString::fromUtf8(kEdits[i].column), m_edits[i]->text());
-    m_recipients.append(row);
+    m_recipients.append(m_edits->values());
     clearEdits();
 }
 
 void RecipientPage::change()
 {
-    if (m_recipients.rowCount() == 0) {
-        m_messages.prompt(this, booktexts::nothingToChange());
-    } else {
-        QHash<QString, QString> changed;
-        for (int i = 0; i < m_edits.size(); ++i)
-            if (m_edits[i]->isModified())
-                changed.insert(QString::fromUtf8(kEdits[i].column), m_edits[i]->text());
-        m_recipients.updateCurrent(changed);
-        m_messages.prompt(this, booktexts::changeDone());
-    }
+    changeCurrentRow(this, *m_edits, m_recipients, m_messages);
     setEditState(true);
     clearEdits();
 }

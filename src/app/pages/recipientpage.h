@@ -12,6 +12,7 @@ class QToolButton;
 namespace kelvaro {
 
 class BookGrid;
+class BoundEdits;
 class BookQuery;
 class MessageService;
 class SearchFields;
@@ -48,7 +49,7 @@ private:
 
     BookQuery& m_recipients;
     MessageService& m_messages;
-    QList<QLineEdit*> m_edits;  // Edit10..Edit19, Edit31 in column order
+    std::unique_ptr<BoundEdits> m_edits; // Edit10..Edit19, Edit31 in column order
     std::unique_ptr<SearchFields> m_search; // Edit20, Edit21, Edit29, Edit32
     QToolButton* m_addButton = nullptr;
     QToolButton* m_changeButton = nullptr;

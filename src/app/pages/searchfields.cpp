@@ -44,8 +44,9 @@ void SearchFields::emptyAll() const
 
 void SearchFields::emptyNameAndMobile() const
 {
-    pagewidgets::empty(m_edits[0]);
-    pagewidgets::empty(m_edits[1]);
+    for (const QString& column : {QStringLiteral("姓名"), QStringLiteral("手机")})
+        if (const qsizetype i = m_columns.indexOf(column); i >= 0)
+            pagewidgets::empty(m_edits[i]);
 }
 
 } // namespace kelvaro

@@ -1,5 +1,6 @@
 #include "senderpage.h"
 #include "bookgrid.h"
+#include "boundedits.h"
 #include "pagewidgets.h"
 
 #include "app/messageservice.h"
@@ -12,25 +13,19 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include <algorithm>
 
 namespace kelvaro {
 
 namespace {
 
-struct EditSpec {
-    const char* column;
-    const char* objectName;
-    int left, top, width;
-};
-
 // In column order, which is also the tab order.
-const EditSpec kEdits[] = {
+const std::initializer_list<EditField> kEdits = {
     {"姓名", "Edit1", 88, 16, 137},   {"城市", "Edit2", 296, 16, 137}, {"寄件单位", "Edit3", 504, 16, 337},
     {"邮编", "Edit4", 88, 43, 137},   {"地址", "Edit5", 296, 43, 545}, {"手机", "Edit6", 88, 70, 137},
     {"电话", "Edit7", 296, 70, 137},  {"签名", "Edit8", 504, 70, 137}, {"备注", "Edit9", 88, 97, 753},
 };
 
+const QString kName = QStringLiteral("姓名");
 const QString kYear = QStringLiteral("年");
 const QString kMonth = QStringLiteral("月");
 const QString kDay = QStringLiteral("日");
@@ -53,14 +48,8 @@ SenderPage::SenderPage(BookQuery& senders, MessageService& messages, QToolButton
     setObjectName(QStringLiteral("SenderPage"));
     setGeometry(0, 0, tabSheet->width(), tabSheet->height());
 
-    pagewidgets::verticalTitle(this, QStringLiteral("寄件信息"));
-    for (const EditSpec& entry : kEdits) {
-        const QString column = QString::fromUtf8(entry.column);
-        pagewidgets::labelBefore(this, column, entry.left, entry.top);
-        m_edits << pagewidgets::edit(this, QString::fromLatin1(entry.objectName), entry.left, entry.top, entry.width);
-    }
-    for (int i = 1; i < m_edits.size(); ++i)
-        setTabOrder(m_edits[i - 1], m_edits[i]);
+    pagewidgets::verticalTitle(this, booktexts::senderTitle());
+    m_edits = std::make_unique<BoundEdits>(this, BookTable::Senders, kEdits);
     m_year = dateEdit(this, "Edit25", kYear, 672, 57);
     m_month = dateEdit(this, "Edit26", kMonth, 752, 33);
     m_day = dateEdit(this, "Edit27", kDay, 808, 33);
@@ -68,22 +57,19 @@ SenderPage::SenderPage(BookQuery& senders, MessageService& messages, QToolButton
     m_chosenName->setObjectName(QStringLiteral("Edit28"));
     m_chosenName->hide();
 
-    m_addButton = pagewidgets::button(this, QStringLiteral("SpeedButton11"), QStringLiteral("添加"), 880, 15, 65);
-    m_changeButton = pagewidgets::button(this, QStringLiteral("SpeedButton12"), QStringLiteral("修改"), 880, 42, 65);
-    QToolButton* removeButton = pagewidgets::button(this, QStringLiteral("SpeedButton13"), QStringLiteral("删除"), 880, 69, 65);
-    QToolButton* switchButton = pagewidgets::button(this, QStringLiteral("SpeedButton14"), QStringLiteral("切换"), 880, 96, 65);
+    m_addButton = pagewidgets::button(this, QStringLiteral("SpeedButton11"), booktexts::add(), 880, 15, 65);
+    m_changeButton = pagewidgets::button(this, QStringLiteral("SpeedButton12"), booktexts::change(), 880, 42, 65);
+    QToolButton* removeButton = pagewidgets::button(this, QStringLiteral("SpeedButton13"), booktexts::remove(), 880, 69, 65);
+    QToolButton* switchButton = pagewidgets::button(this, QStringLiteral("SpeedButton14"), booktexts::switchPage(), 880, 96, 65);
     setEditState(true);
 
+    // The date columns show in the date edits, not in the grid.
     m_grid = new BookGrid(senders,
-                          {{QStringLiteral("姓名"), QStringLiteral("姓名"), 70},
-                           {QStringLiteral("城市"), QStringLiteral("城市"), 70},
-                           {QStringLiteral("寄件单位"), QStringLiteral("寄件单位"), 135},
-                           {QStringLiteral("邮编"), QStringLiteral("邮编"), 80},
-                           {QStringLiteral("地址"), QStringLiteral("地址"), 200},
-                           {QStringLiteral("手机"), QStringLiteral("手机"), 80},
-                           {QStringLiteral("电话"), QStringLiteral("电话"), 90},
-                           {QStringLiteral("签名"), QStringLiteral("签名"), 70},
-                           {QStringLiteral("备注"), QStringLiteral("备注"), 120}},
+                          gridColumns(BookTable::Senders,
+                                      {{QStringLiteral("姓名"), 70}, {QStringLiteral("城市"), 70}, {QStringLiteral("寄件单位"), 135},
+                                       {QStringLiteral("邮编"), 80}, {QStringLiteral("地址"), 200}, {QStringLiteral("手机"), 80},
+                                       {QStringLiteral("电话"), 90}, {QStringLiteral("签名"), 70}, {QStringLiteral("备注"), 120}},
+                                      {kYear, kMonth, kDay}),
                           this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setGeometry(2, 129, 976, 375);
@@ -91,9 +77,9 @@ SenderPage::SenderPage(BookQuery& senders, MessageService& messages, QToolButton
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu7"));
-    QAction* changeEntry = m_popup->addAction(QStringLiteral("修改记录"));
+    QAction* changeEntry = m_popup->addAction(booktexts::changeRecord());
     changeEntry->setObjectName(QStringLiteral("N50"));
-    QAction* removeEntry = m_popup->addAction(QStringLiteral("删除记录"));
+    QAction* removeEntry = m_popup->addAction(booktexts::removeRecord());
     removeEntry->setObjectName(QStringLiteral("N51"));
     m_grid->setPopupMenu(m_popup);
 
@@ -116,10 +102,11 @@ void SenderPage::setEditState(bool adding)
     m_changeButton->setEnabled(!adding);
 }
 
+SenderPage::~SenderPage() = default;
+
 void SenderPage::clearEdits()
 {
-    for (QLineEdit* e : m_edits)
-        pagewidgets::empty(e);
+    m_edits->clear();
 }
 
 void SenderPage::setDateEdits(const QString& year, const QString& month, const QString& day)
@@ -129,11 +116,16 @@ void SenderPage::setDateEdits(const QString& year, const QString& month, const Q
     m_day->setText(day);
 }
 
+void SenderPage::setDated(bool dated)
+{
+    m_dated = dated;
+    m_dateToggle->setText(dated ? booktexts::hideDate() : booktexts::showDate());
+}
+
 void SenderPage::showDateOf(const QString& year, const QString& month, const QString& day)
 {
     setDateEdits(year, month, day);
-    const bool dated = !year.isEmpty() || !month.isEmpty() || !day.isEmpty();
-    m_dateToggle->setText(dated ? booktexts::hideDate() : booktexts::showDate());
+    setDated(!year.isEmpty() || !month.isEmpty() || !day.isEmpty());
 }
 
 void SenderPage::showPage()
@@ -142,7 +134,7 @@ void SenderPage::showPage()
     showDateOf(m_senders.value(kYear), m_senders.value(kMonth), m_senders.value(kDay));
     clearEdits();
     emit pageRequested();
-    m_edits.first()->setFocus();
+    m_edits->edits().first()->setFocus();
 }
 
 void SenderPage::startupDateStep()
@@ -151,29 +143,29 @@ void SenderPage::startupDateStep()
     const QString month = m_senders.value(kMonth);
     const QString day = m_senders.value(kDay);
     if (year.isEmpty() && month.isEmpty() && day.isEmpty()) {
-        m_dateToggle->setText(booktexts::showDate());
+        setDated(false);
         setDateEdits({}, {}, {});
     } else {
         const StoredDate today = todayStoredDate();
-        m_dateToggle->setText(booktexts::hideDate());
+        setDated(true);
         setDateEdits(today.year, today.month, today.day);
         m_senders.updateCurrent({{kYear, today.year}, {kMonth, today.month}, {kDay, today.day}});
     }
-    m_chosenName->setText(m_senders.value(QStringLiteral("姓名")));
+    m_chosenName->setText(m_senders.value(kName));
 }
 
 void SenderPage::toggleDate()
 {
     // With no sender row there is nothing to date: the caption and the edits change, no row is written.
     const bool hasRow = !m_senders.eof();
-    if (m_dateToggle->text() != booktexts::hideDate()) {
+    if (!m_dated) {
         const StoredDate today = todayStoredDate();
-        m_dateToggle->setText(booktexts::hideDate());
+        setDated(true);
         setDateEdits(today.year, today.month, today.day);
         if (hasRow)
             m_senders.updateCurrent({{kYear, today.year}, {kMonth, today.month}, {kDay, today.day}});
     } else {
-        m_dateToggle->setText(booktexts::showDate());
+        setDated(false);
         setDateEdits({}, {}, {});
         if (hasRow)
             m_senders.updateCurrent({{kYear, QString()}, {kMonth, QString()}, {kDay, QString()}});
@@ -182,27 +174,24 @@ void SenderPage::toggleDate()
 
 void SenderPage::cellClicked()
 {
-    m_chosenName->setText(m_senders.value(QStringLiteral("姓名")));
+    m_chosenName->setText(m_senders.value(kName));
     showDateOf(m_senders.value(kYear), m_senders.value(kMonth), m_senders.value(kDay));
 }
 
 void SenderPage::loadCurrentRow()
 {
     setEditState(false);
-    for (int i = 0; i < m_edits.size(); ++i)
-        m_edits[i]->setText(m_senders.value(QString::fromUtf8(kEdits[i].column)));
+    m_edits->load(m_senders);
 }
 
 void SenderPage::add()
 {
-    if (std::all_of(m_edits.cbegin(), m_edits.cend(), [](const QLineEdit* e) { return e->text().isEmpty(); })) {
+    if (m_edits->allEmpty()) {
         m_messages.prompt(this, booktexts::senderEmpty());
         return;
     }
-    m_chosenName->setText(m_edits.first()->text());
-    QHash<QString, QString> row;
-    for (int i = 0; i < m_edits.size(); ++i)
-        row.insert(QString::fromUtf8(kEdits[i].column), m_edits[i]->text());
+    RowValues row = m_edits->values();
+    m_chosenName->setText(row.value(kName));
     row.insert(kYear, m_year->text());
     row.insert(kMonth, m_month->text());
     row.insert(kDay, m_day->text());
@@ -212,16 +201,7 @@ void SenderPage::add()
 
 void SenderPage::change()
 {
-    if (m_senders.rowCount() == 0) {
-        m_messages.prompt(this, booktexts::nothingToChange());
-    } else {
-        QHash<QString, QString> changed;
-        for (int i = 0; i < m_edits.size(); ++i)
-            if (m_edits[i]->isModified())
-                changed.insert(QString::fromUtf8(kEdits[i].column), m_edits[i]->text());
-        m_senders.updateCurrent(changed);
-        m_messages.prompt(this, booktexts::changeDone());
-    }
+    changeCurrentRow(this, *m_edits, m_senders, m_messages);
     setEditState(true);
     clearEdits();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QLineEdit;
 class QMenu;
@@ -10,6 +11,7 @@ class QToolButton;
 namespace kelvaro {
 
 class BookGrid;
+class BoundEdits;
 class BookQuery;
 class MessageService;
 
@@ -19,6 +21,7 @@ class SenderPage : public QWidget {
     Q_OBJECT
 public:
     SenderPage(BookQuery& senders, MessageService& messages, QToolButton* dateToggle, QWidget* tabSheet);
+    ~SenderPage() override;
 
     // 寄件信息 and the recipient page's 切换: all senders listed, the first one chosen.
     void showPage();
@@ -34,7 +37,6 @@ public:
     void loadCurrentRow();
     void cellClicked();
 
-    QLineEdit* chosenSenderName() const { return m_chosenName; }
     BookGrid* grid() const { return m_grid; }
 
 signals:
@@ -42,6 +44,8 @@ signals:
     void pageRequested();
 
 private:
+    // The date state and the toolbar caption that tells it.
+    void setDated(bool dated);
     void showDateOf(const QString& year, const QString& month, const QString& day);
     void setDateEdits(const QString& year, const QString& month, const QString& day);
     void setEditState(bool adding);
@@ -49,7 +53,8 @@ private:
     BookQuery& m_senders;
     MessageService& m_messages;
     QToolButton* m_dateToggle;
-    QList<QLineEdit*> m_edits; // Edit1..Edit9 in column order
+    std::unique_ptr<BoundEdits> m_edits; // Edit1..Edit9 in column order
+    bool m_dated = false;                // a date prints: 隐藏日期 is offered
     QLineEdit* m_year = nullptr;
     QLineEdit* m_month = nullptr;
     QLineEdit* m_day = nullptr;

@@ -13,6 +13,7 @@
 #include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 
 #ifdef KELVARO_HAVE_CUPS
 #include <cups/cups.h>
@@ -72,15 +73,12 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
 
 bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages)
 {
-    // The progress window lets events through: a second press must not start a job
-    // inside the running one.
+    // The progress window lets events through: a second press, in this window or another,
+    // must not start a job inside the running one. The flag falls back however the job ends.
     static bool printing = false;
     if (printing)
         return false;
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{printing = true};
+    const QScopedValueRollback<bool> running(printing, true);
 
     const int pageCount = pages.pageCount;
     QProgressDialog progress(printtexts::printing(1, pageCount), printtexts::cancel(), 0, pageCount, parent);

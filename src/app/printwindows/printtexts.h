@@ -11,6 +11,17 @@ inline QString printing(int page, int count) { return QStringLiteral("正在打�
 inline QString printTitle() { return QStringLiteral("打印"); }
 inline QString cancel() { return QStringLiteral("取消"); }
 
+// The template windows' toolbar.
+inline QString setFont() { return QStringLiteral("设置字体"); }
+inline QString printDirect() { return QStringLiteral("直接打印"); }
+inline QString singlePreview() { return QStringLiteral("单张预览"); }
+inline QString batchPreview() { return QStringLiteral("批量预览"); }
+inline QString closeWindow() { return QStringLiteral("关闭窗口"); }
+inline QString adjustPosition() { return QStringLiteral("调整打印位置"); }
+inline QString moveVertically() { return QStringLiteral("上下移动"); }
+inline QString moveHorizontally() { return QStringLiteral("左右移动"); }
+inline QString confirm() { return QStringLiteral("确定"); }
+
 inline QString previewTitle() { return QStringLiteral("打印预览"); }
 inline QString fitPage() { return QStringLiteral("合适大小"); }
 inline QString fitWidth() { return QStringLiteral("合适宽度"); }

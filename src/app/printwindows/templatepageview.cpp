@@ -1,7 +1,7 @@
 #include "templatepageview.h"
 
 #include "printing/pagepainter.h"
-#include "templates/backgroundpicture.h"
+#include "printing/backgroundpicture.h"
 
 #include <QPainter>
 

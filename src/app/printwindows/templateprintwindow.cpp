@@ -1,6 +1,7 @@
 #include "templateprintwindow.h"
 #include "previewwindow.h"
 #include "printjob.h"
+#include "printtexts.h"
 #include "templatepageview.h"
 
 #include "app/artwork.h"
@@ -11,7 +12,7 @@
 #include "books/database.h"
 #include "books/mainbooks.h"
 #include "books/statements.h"
-#include "printing/bookpages.h"
+#include "printing/windowpages.h"
 #include "printing/fontmap.h"
 #include "printing/pagelayout.h"
 #include "printing/positionamount.h"
@@ -84,7 +85,7 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     if (isBatch()) {
         // Its own connection and query: a batch prints the whole book, whatever the main window lists.
         m_batchConnection = std::make_unique<DatabaseConnection>(books.connection().filePath(), windowName(kind));
-        const BookTable table = isImportWindow(kind) ? BookTable::Imports : BookTable::Recipients;
+        const BookTable table = recipientBookOf(kind);
         m_batchQuery = std::make_unique<BookQuery>(*m_batchConnection, table);
         m_batchQuery->reopen(statements::selectAll(table));
     }
@@ -102,13 +103,13 @@ void TemplatePrintWindow::buildToolbar()
     panel->setAutoFillBackground(true);
     panel->setGeometry(0, 0, 881, 79);
 
-    QToolButton* fontButton = toolButton(panel, "SpeedButton1", QStringLiteral("设置字体"), artwork::Icon::SetFont, 8);
-    QToolButton* printButton = toolButton(panel, "SpeedButton2", QStringLiteral("直接打印"), artwork::Icon::DirectPrint, 81);
-    QToolButton* previewButton = toolButton(panel, "SpeedButton3", isBatch() ? QStringLiteral("批量预览") : QStringLiteral("单张预览"),
+    QToolButton* fontButton = toolButton(panel, "SpeedButton1", printtexts::setFont(), artwork::Icon::SetFont, 8);
+    QToolButton* printButton = toolButton(panel, "SpeedButton2", printtexts::printDirect(), artwork::Icon::DirectPrint, 81);
+    QToolButton* previewButton = toolButton(panel, "SpeedButton3", isBatch() ? printtexts::batchPreview() : printtexts::singlePreview(),
                                             artwork::Icon::Preview, 154);
-    QToolButton* closeButton = toolButton(panel, "SpeedButton4", QStringLiteral("关闭窗口"), artwork::Icon::CloseWindow, 227);
+    QToolButton* closeButton = toolButton(panel, "SpeedButton4", printtexts::closeWindow(), artwork::Icon::CloseWindow, 227);
 
-    auto* group = new QGroupBox(QStringLiteral("调整打印位置"), panel);
+    auto* group = new QGroupBox(printtexts::adjustPosition(), panel);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setFont(pagewidgets::songFont(15));
     group->setGeometry(432, 16, 435, 57);
@@ -128,15 +129,15 @@ void TemplatePrintWindow::buildToolbar()
     const auto confirm = [group](const char* name, int left) {
         auto* b = new QToolButton(group);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(QStringLiteral("确定"));
+        b->setText(printtexts::confirm());
         b->setAutoRaise(false);
         b->setGeometry(left, 24, 57, 21);
         return b;
     };
-    label("Label1", QStringLiteral("上下移动"), 22);
+    label("Label1", printtexts::moveVertically(), 22);
     m_verticalEdit = edit("Edit1", 89);
     QToolButton* verticalButton = confirm("SpeedButton5", 144);
-    label("Label2", QStringLiteral("左右移动"), 229);
+    label("Label2", printtexts::moveHorizontally(), 229);
     m_horizontalEdit = edit("Edit2", 296);
     QToolButton* horizontalButton = confirm("SpeedButton6", 352);
 
@@ -241,39 +242,21 @@ void TemplatePrintWindow::reloadBatch()
     refreshView();
 }
 
-QHash<QString, QString> TemplatePrintWindow::recipientValues(int pageIndex) const
+RecipientRows TemplatePrintWindow::recipientRows() const
 {
-    if (isBatch())
-        return m_batchQuery->rowValues(pageIndex);
-    const BookQuery& source = isImportWindow(m_kind) ? m_books.imports() : m_books.recipients();
-    return source.currentValues();
-}
-
-int TemplatePrintWindow::pageCount() const
-{
-    // An empty (or closed) book still prints one page: the sender's side.
-    return isBatch() ? std::max(1, m_batchQuery->rowCount()) : 1;
-}
-
-PageLayout TemplatePrintWindow::page(int index) const
-{
-    return layoutPage(currentWaybill(), m_books.senders().currentValues(), recipientValues(index), m_state);
+    // A batch walks its own query; a single window the main window's current row.
+    return RecipientRows(isBatch() ? *m_batchQuery : m_books.query(recipientBookOf(m_kind)), isBatch());
 }
 
 PageSource TemplatePrintWindow::pages() const
 {
-    if (isBatch()) {
-        // Every page carries the sender that is current when the job starts.
-        return bookPages(currentWaybill(), m_books.senders().currentValues(), *m_batchQuery, m_state);
-    }
-    // Laid out when the job asks for it: each print takes the rows current at that moment.
-    return {1, [this](int) { return page(0); }};
+    // Every page carries the sender that is current when the job starts.
+    return waybillPages(currentWaybill(), m_books.senders().currentValues(), recipientRows(), m_state);
 }
 
 PageLayout TemplatePrintWindow::screenPage() const
 {
-    const int row = isBatch() ? m_batchQuery->currentRow() : 0;
-    return page(row);
+    return shownWaybill(currentWaybill(), m_books.senders().currentValues(), recipientRows(), m_state);
 }
 
 void TemplatePrintWindow::refreshView()
@@ -320,13 +303,8 @@ void TemplatePrintWindow::shiftHorizontal()
 
 void TemplatePrintWindow::printDirect()
 {
-    // A press while this window's job runs (the progress window lets events through).
-    if (m_printing)
-        return;
-    m_printing = true;
     const bool printed = printToDefaultPrinter(this, m_messages, windowTitle(), currentWaybill().paperSizeMm(), pages());
-    m_printing = false;
-    // Nothing printed (no printer, refused, cancelled): nothing else changes either.
+    // Nothing printed (or a job already running) (no printer, refused, cancelled): nothing else changes either.
     if (printed)
         standOnLastRow();
 }

@@ -2,6 +2,7 @@
 
 #include "printing/pageoutput.h"
 #include "printing/printstate.h"
+#include "printing/windowpages.h"
 #include "templates/waybilltemplate.h"
 
 #include <QDialog>
@@ -50,8 +51,6 @@ public:
 
     // The pages a print or preview of the template on show produces right now: one for a
     // single window, one per row of the book for a batch window (one when it is empty).
-    int pageCount() const;
-    PageLayout page(int index) const;
     PageSource pages() const;
     // What the window shows: the template on show with the current rows.
     PageLayout screenPage() const;
@@ -82,7 +81,7 @@ private:
     void shift(QLineEdit* edit, bool vertical);
     void refreshView();
     void standOnLastRow();
-    QHash<QString, QString> recipientValues(int pageIndex) const;
+    RecipientRows recipientRows() const;
 
     TemplateWindow m_kind;
     MainBooks& m_books;
@@ -91,7 +90,6 @@ private:
     FieldFont m_lastFont; // what the font dialog starts with
     int m_outerHeight = 0;
     int m_appliedFrameHeight = 0; // title bar and borders the height was last fitted to
-    bool m_printing = false;
     // The sum of every shift pressed, in 64 bits: int32 amounts can be added without end.
     qint64 m_shiftX = 0;
     qint64 m_shiftY = 0;

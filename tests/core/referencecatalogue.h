@@ -1,12 +1,13 @@
 #pragma once
 
-// The catalogue as the courier tables publish it, copied row by row as printed, so the
-// compiled-in tables are checked against an independent transcription.
+// The reference catalogue: every template, column, brand line and layout written out by hand
+// once more, in another form than the compiled-in tables, so that each is checked against an
+// independent copy.
 // Templates: number, menu entry, paper width x length (mm), window height (px), picture
 // (px), field count. Columns: the sender side and the recipient side, each field as
 // column (field number), a large field with its size in points. Brand lines: left, top
 // per window (TDdForm, TEddForm, TPdForm, TPedForm). Layouts: template number, then the
-// row of its published layout.
+// row of its reference layout.
 
 namespace kelvaro::test {
 
@@ -127,7 +128,7 @@ inline const char* const kBrandLinesTable = R"(
 | 36 | 56, 76 | 64, 72 | 64, 72 | 64, 72 |
 )";
 
-inline const char* const kPublishedLayouts = R"(
+inline const char* const kReferenceLayouts = R"(
 1 | 1 | sender | 姓名 | 31.75 | 26.46 | 25.66 | 5.82 | 120, 100, 97, 22 | 11.25 |
 1 | 2 | sender | 手机 | 71.97 | 23.28 | 46.30 | 5.82 | 272, 88, 175, 22 | 11.25 |
 1 | 3 | sender | 电话 | 71.97 | 29.10 | 46.30 | 5.82 | 272, 110, 175, 22 | 11.25 |

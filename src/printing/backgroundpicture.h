@@ -1,6 +1,6 @@
 #pragma once
 
-#include "waybilltemplate.h"
+#include "templates/waybilltemplate.h"
 
 #include <QColor>
 #include <QImage>

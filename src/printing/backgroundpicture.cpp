@@ -1,8 +1,7 @@
 #include "backgroundpicture.h"
 
-#include "printing/pagelayout.h"
-
-#include "printing/fontmap.h"
+#include "fontmap.h"
+#include "pagelayout.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,0 +1,78 @@
+#include "poppler.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace kelvaro::test {
+
+ProcessResult runProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+                         int timeoutMs)
+{
+    QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, {}, QStringLiteral("%1 did not finish").arg(program)};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+namespace poppler {
+
+QList<QList<Word>> words(const QString& pdf)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const ProcessResult result = runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QList<QList<Word>> pages;
+    if (result.code != 0)
+        return pages;
+    const QStringList chunks = result.out.split(QStringLiteral("<page "));
+    for (int i = 1; i < chunks.size(); ++i) {
+        QList<Word> list;
+        for (auto it = word.globalMatch(chunks[i]); it.hasNext();) {
+            const auto m = it.next();
+            list.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        }
+        pages.push_back(list);
+    }
+    return pages;
+}
+
+QList<QSizeF> pageSizes(const QString& pdf)
+{
+    static const QRegularExpression size(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const ProcessResult result = runProgram(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("999999"), pdf});
+    QList<QSizeF> sizes;
+    if (result.code != 0)
+        return sizes;
+    for (auto it = size.globalMatch(result.out); it.hasNext();) {
+        const auto m = it.next();
+        sizes.push_back(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+QImage rasterise(const QString& pdf, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    const ProcessResult result = runProgram(
+        QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                     QStringLiteral("-singlefile"), pdf, prefix});
+    if (result.code != 0)
+        return {};
+    const QImage image(prefix + QStringLiteral(".pgm"));
+    return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace poppler
+} // namespace kelvaro::test

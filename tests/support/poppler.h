@@ -1,0 +1,42 @@
+#pragma once
+
+// PDF output judged by poppler's own tools (pdftotext -bbox, pdfinfo, pdftoppm), for every
+// test that reads a PDF back.
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace kelvaro::test {
+
+struct ProcessResult {
+    int code = -1; // -1: it crashed, did not start or timed out
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end (or kills it after the timeout) and collects its output.
+ProcessResult runProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {},
+                         int timeoutMs = 60000);
+
+namespace poppler {
+
+struct Word {
+    QString text;
+    QRectF box; // pt from the page's top-left corner
+};
+
+// The words of every page, as pdftotext -bbox reads them; empty when it cannot read the file.
+QList<QList<Word>> words(const QString& pdf);
+
+// The size of every page in pt, as pdfinfo reports it.
+QList<QSizeF> pageSizes(const QString& pdf);
+
+// One page (1-based) as an 8-bit grey image at `dpi`, from pdftoppm; null on failure.
+QImage rasterise(const QString& pdf, int page, int dpi);
+
+} // namespace poppler
+} // namespace kelvaro::test
