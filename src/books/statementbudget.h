@@ -13,8 +13,8 @@ namespace kelvaro {
 class StatementBudget {
 public:
     // Virtual machine steps one statement may take: a full read of a 100,000-row book takes
-    // about 1.4 million, so this is far beyond any real book, and some ten seconds here.
-    static constexpr qint64 kDefaultSteps = 1'000'000'000;
+    // about 1.4 million, so this is some 200 times any real book, and a few seconds here.
+    static constexpr qint64 kDefaultSteps = 300'000'000;
 
     explicit StatementBudget(qint64 steps = kDefaultSteps) : m_steps(steps) {}
     StatementBudget(const StatementBudget&) = delete;
