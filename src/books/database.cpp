@@ -93,8 +93,11 @@ QByteArray checkPlainFile(const QString& filePath)
     struct stat info {};
     if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         throw StartupError(booktexts::notRegularFile(place.fileName, place.folder));
+    // Beside the real file: SQLite follows a link named data.mdb to keep its journal there.
+    const QString real = QFileInfo(filePath).canonicalFilePath();
+    const QByteArray base = real.isEmpty() ? path : QFile::encodeName(real);
     for (const char* suffix : kCompanions) {
-        const QByteArray companion = path + suffix;
+        const QByteArray companion = base + suffix;
         if (::lstat(companion.constData(), &info) == 0 &&
             (::stat(companion.constData(), &info) != 0 || !S_ISREG(info.st_mode)))
             throw StartupError(booktexts::companionNotRegular(place.fileName, place.folder,

@@ -72,8 +72,12 @@ bool isSameFile(const QString& target, const QString& databasePath)
 
 bool isDatabaseFile(const QString& target, const QString& databasePath)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        if (isSameFile(target, databasePath + QLatin1String(suffix)))
+    if (isSameFile(target, databasePath))
+        return true;
+    // SQLite keeps its journal beside the real file when data.mdb is a link.
+    const QString real = resolvedDatabase(databasePath);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (isSameFile(target, databasePath + QLatin1String(suffix)) || isSameFile(target, real + QLatin1String(suffix)))
             return true;
     return false;
 }

@@ -43,7 +43,8 @@ void TestFileGuard::namesOfTheDatabase_data()
     QTest::addColumn<bool>("same");
     QTest::addColumn<bool>("databaseFile");
     // setup: "link NAME -> WHERE" makes a symbolic link, "hard NAME" a hard link to data.mdb,
-    // "gone" removes data.mdb (a name that does not exist yet but leads to where it lives).
+    // "gone" removes data.mdb (a name that does not exist yet but leads to where it lives),
+    // "use NAME" names the database by NAME (a link to it).
     QTest::newRow("the file itself") << "" << "program/data.mdb" << true << true;
     QTest::newRow("with ./") << "" << "program/./data.mdb" << true << true;
     QTest::newRow("with ..") << "" << "other/../program/sub/../data.mdb" << true << true;
@@ -56,6 +57,9 @@ void TestFileGuard::namesOfTheDatabase_data()
     QTest::newRow("dangling link to where it belongs") << "gone;link other/out.pdf -> ../program/data.mdb" << "other/out.pdf"
                                                        << true << true;
     QTest::newRow("new name with .. to where it belongs") << "gone" << "program/sub/../data.mdb" << true << true;
+    QTest::newRow("journal of a linked database")
+        << "link other/data.mdb -> ../program/data.mdb;use other/data.mdb;link other/out.pdf -> ../program/data.mdb-journal"
+        << "other/out.pdf" << false << true;
     QTest::newRow("a new file beside it") << "" << "program/out.pdf" << false << false;
     QTest::newRow("a copy") << "" << "other/copy.mdb" << false << false;
     QTest::newRow("another data.mdb") << "" << "other/data.mdb" << false << false;
@@ -69,16 +73,19 @@ void TestFileGuard::namesOfTheDatabase()
     QFETCH(QString, target);
     QFETCH(bool, same);
     QFETCH(bool, databaseFile);
-    const QString database = m_dir->filePath(QStringLiteral("program/data.mdb"));
+    const QString realDatabase = m_dir->filePath(QStringLiteral("program/data.mdb"));
+    QString database = realDatabase;
     for (const QString& step : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("gone")) {
             QVERIFY(QFile::remove(database));
+        } else if (step.startsWith(QLatin1String("use "))) {
+            database = m_dir->filePath(step.mid(4));
         } else if (step.startsWith(QLatin1String("link "))) {
             const QStringList parts = step.mid(5).split(QStringLiteral(" -> "));
             QVERIFY(::symlink(QFile::encodeName(parts[1]).constData(),
                               QFile::encodeName(m_dir->filePath(parts[0])).constData()) == 0);
         } else {
-            QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(m_dir->filePath(step.mid(5))).constData()) == 0);
+            QVERIFY(::link(QFile::encodeName(realDatabase).constData(), QFile::encodeName(m_dir->filePath(step.mid(5))).constData()) == 0);
         }
     }
     const QString path = m_dir->filePath(target);
