@@ -1,5 +1,6 @@
 #include "database.h"
 #include "booktexts.h"
+#include "plainfiles.h"
 #include "sqltext.h"
 
 #include <QDir>
@@ -83,8 +84,9 @@ QList<QStringList> rowsOf(sqlite3* db, const QString& sql)
 
 #ifdef Q_OS_UNIX
 // A pipe, device or socket named data.mdb would block SQLite's open (or read garbage), so
-// only a plain file gets that far. Links are followed as the open would follow them, and
-// the open here does not wait: a file swapped for a pipe after the check is caught too.
+// only a plain file gets that far, with a message that says so. Links are followed as the
+// open would follow them, and the open here does not wait. (A file swapped for a pipe after
+// this check is refused by SQLite's own open: see plainfiles.h.)
 // Returns the first 100 bytes of the file (SQLite's header), as far as they exist.
 QByteArray checkPlainFile(const QString& filePath)
 {
@@ -227,6 +229,8 @@ void DatabaseConnection::openAndCheck()
 
 void DatabaseConnection::openEngine(bool writing)
 {
+    // The plain-file check above cannot see a pipe put in the file's place after it.
+    refuseSpecialFilesInSqlite();
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.close();

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,7 @@ private slots:
     void journalModeIsDelete();
     void somethingElseThanAFile_data();
     void somethingElseThanAFile();
+    void engineNeverWaitsOnAPipe();
     void booksMustBePlainTables_data();
     void booksMustBePlainTables();
     void runawayStatementIsStopped();
@@ -341,6 +343,30 @@ void TestDatabase::somethingElseThanAFile()
         QVERIFY2(message.contains(expected), qPrintable(message));
         QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
     }
+}
+
+void TestDatabase::engineNeverWaitsOnAPipe()
+{
+    // A pipe put in the file's place after the program's own check: SQLite's open, which
+    // follows, must refuse it too rather than wait for a writer.
+    test::TestDatabase db;
+    { DatabaseConnection connection(db.path(), QStringLiteral("first"), DatabaseConnection::Access::ReadOnly); }
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("data.mdb")));
+    QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
+    for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+        sqlite3* raw = nullptr;
+        int result = sqlite3_open_v2(pipe.constData(), &raw, flags, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(raw);
+        QCOMPARE(result & 0xff, SQLITE_CANTOPEN);
+    }
+    // Plain files open as before.
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw, "SELECT count(*) FROM inr", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(raw);
 }
 
 void TestDatabase::booksMustBePlainTables_data()
