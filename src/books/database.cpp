@@ -230,7 +230,7 @@ void DatabaseConnection::openAndCheck()
 void DatabaseConnection::openEngine(bool writing)
 {
     // The plain-file check above cannot see a pipe put in the file's place after it.
-    refuseSpecialFilesInSqlite();
+    keepSqliteFromWaitingOnPipes();
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.close();

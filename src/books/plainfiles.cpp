@@ -47,7 +47,7 @@ int openWithoutWaiting(const char* path, int flags, int mode)
 } // namespace
 #endif
 
-void refuseSpecialFilesInSqlite()
+void keepSqliteFromWaitingOnPipes()
 {
 #ifdef __unix__
     static std::once_flag once;

@@ -7,6 +7,6 @@ namespace kelvaro {
 // is swapped for a pipe in between. Folders (which SQLite opens to sync them) and the
 // devices SQLite itself opens (/dev/null, /dev/urandom) pass. Applies to every SQLite
 // connection of the process; does nothing where SQLite has no such hook. Idempotent.
-void refuseSpecialFilesInSqlite();
+void keepSqliteFromWaitingOnPipes();
 
 } // namespace kelvaro

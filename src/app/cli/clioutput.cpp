@@ -76,11 +76,11 @@ bool finishOutput()
 
 QString tsvCell(const QString& text)
 {
-    const auto special = [](QChar c) {
+    const auto needsEscape = [](QChar c) {
         return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
             c.unicode() == 0;
     };
-    if (std::none_of(text.cbegin(), text.cend(), special))
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape))
         return text;
     QString escaped;
     escaped.reserve(text.size() + 8);
