@@ -40,10 +40,14 @@ public:
         setObjectName(QStringLiteral("FontDialog1"));
         setWindowTitle(apptexts::fontTitle());
         // The font list holds installed faces only: start on the face a mapped Windows name
-        // ("MS Sans Serif") stands for, or the list would open on some other face.
+        // ("MS Sans Serif") stands for, or the list would open on some other face. Given a
+        // face without a style the dialog opens on the first style it lists (DejaVu Sans
+        // Oblique): name the style the font is drawn in, the regular one for a plain font.
         QFont start = initial.font;
-        m_resolvedFamily = QFontInfo(initial.font).family();
+        const QFontInfo drawn(initial.font);
+        m_resolvedFamily = drawn.family();
         start.setFamily(m_resolvedFamily);
+        start.setStyleName(drawn.styleName());
         m_fonts = new QFontDialog(start, this);
         m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         m_fonts->setWindowFlags(Qt::Widget);
@@ -78,8 +82,12 @@ public:
     MessageService::FontChoice choice() const
     {
         QFont font = m_fonts->currentFont();
-        if (font.family() == m_resolvedFamily)
-            font.setFamily(m_initialFamily); // the face the user kept keeps its own name
+        if (font.family() == m_resolvedFamily) {
+            // The face the user kept keeps its own name; its style is in weight and slant,
+            // the installed face's style name means nothing to the Windows name.
+            font.setFamily(m_initialFamily);
+            font.setStyleName(QString());
+        }
         return {font, m_color};
     }
 

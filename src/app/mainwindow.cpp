@@ -9,12 +9,15 @@
 #include "pages/senderpage.h"
 #include "platform/platformservices.h"
 #include "printwindows/templatemenus.h"
+#include "printwindows/thermalmenus.h"
 
 #include "books/mainbooks.h"
+#include "books/statements.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
@@ -34,6 +37,7 @@ MainWindow::MainWindow(MainBooks& books, MessageService& messages, PlatformServi
                                   m_frame->pages[0]);
     m_recipientPage = new RecipientPage(books.recipients(), messages, m_frame->pages[1]);
     m_importPage = new ImportPage(books.imports(), messages, m_frame->pages[2]);
+    m_importPage->setAfterImport([this] { reopenBooksAfterImport(); });
     m_frame->pageControl->setCurrentIndex(1);
 
     buildMenus();
@@ -52,6 +56,16 @@ MainWindow::~MainWindow()
     // fails after the main window is built still shows its error box with F1 live).
     if (m_hotKeyRegistered)
         m_platform.releaseHelpHotKey();
+}
+
+void MainWindow::reopenBooksAfterImport()
+{
+    // The sender book lists only the senders whose name holds the chosen sender's, until
+    // 寄件信息 or 切换 lists them all again.
+    const QString chosen = m_senderPage->chosenSenderName();
+    m_books.senders().reopen(statements::search(BookTable::Senders, QStringLiteral("姓名"), chosen));
+    m_books.recipients().reopen(statements::selectAll(BookTable::Recipients));
+    m_books.imports().reopen(statements::selectAll(BookTable::Imports));
 }
 
 QTabWidget* MainWindow::pageControl() const
@@ -88,6 +102,7 @@ void MainWindow::connectToolbar()
     connect(f.button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, [this] { m_recipientPage->showPage(); });
     connect(f.button(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this, [this] { openTemplateMenu(false); });
     connect(f.button(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this, [this] { openTemplateMenu(true); });
+    connect(f.button(QStringLiteral("SpeedButton25")), &QToolButton::clicked, this, &MainWindow::openThermalMenu);
     connect(f.button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_importPage->showPage(); });
     });
@@ -146,6 +161,26 @@ void MainWindow::openTemplateMenu(bool batch)
     } else if (pages->currentIndex() == 2) {
         popupBelow(button, m_templateMenus[static_cast<int>(batch ? TemplateMenu::BatchImport : TemplateMenu::SingleImport)]);
     }
+}
+
+void MainWindow::setThermalWindows(ThermalPrintWindow* singleRecipient, ThermalPrintWindow* batchRecipient,
+                                   ThermalPrintWindow* singleImport, ThermalPrintWindow* batchImport)
+{
+    m_thermalMenus[0] = buildThermalMenu(false, singleRecipient, batchRecipient, this);
+    m_thermalMenus[1] = buildThermalMenu(true, singleImport, batchImport, this);
+}
+
+void MainWindow::openThermalMenu()
+{
+    QToolButton* button = m_frame->button(QStringLiteral("SpeedButton25"));
+    QTabWidget* pages = m_frame->pageControl;
+    // As the template menus: from the sender page the labels go over the recipient book.
+    if (pages->currentIndex() == 0)
+        pages->setCurrentIndex(1);
+    if (pages->currentIndex() == 1)
+        popupBelow(button, m_thermalMenus[0]);
+    else if (pages->currentIndex() == 2)
+        popupBelow(button, m_thermalMenus[1]);
 }
 
 void MainWindow::completeStartup()

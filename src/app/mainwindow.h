@@ -17,6 +17,7 @@ class PlatformServices;
 class RecipientPage;
 class TemplatePrintWindow;
 class SenderPage;
+class ThermalPrintWindow;
 struct MainWindowFrame;
 
 // TMainForm: the borderless main window with the banner, the toolbar, the three book
@@ -45,6 +46,9 @@ public:
     void popupBelow(QToolButton* button, QMenu* menu);
 
     void openHelp();
+    // The end of every import with a path: the three books reopened, the sender book
+    // filtered on the chosen sender's name (Edit28).
+    void reopenBooksAfterImport();
 
     // The four template windows, in menu order: single and batch over the recipient book,
     // single and batch over the import book. Builds the 单张打印 and 批量打印 menus.
@@ -52,6 +56,11 @@ public:
                             TemplatePrintWindow* singleImport, TemplatePrintWindow* batchImport);
     // 单张打印 (batch false) and 批量打印 (batch true): the menu for the page in front.
     void openTemplateMenu(bool batch);
+    // The four thermal windows in the same order; builds the 热敏打印 menus.
+    void setThermalWindows(ThermalPrintWindow* singleRecipient, ThermalPrintWindow* batchRecipient,
+                           ThermalPrintWindow* singleImport, ThermalPrintWindow* batchImport);
+    // 热敏打印: the thermal menu for the page in front.
+    void openThermalMenu();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +81,7 @@ private:
     QMenu* m_dataMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QMenu* m_templateMenus[4] = {};
+    QMenu* m_thermalMenus[2] = {}; // PopupMenu9 (recipient book), PopupMenu10 (import book)
     bool m_shown = false;
     bool m_hotKeyRegistered = false;
 };

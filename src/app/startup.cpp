@@ -5,9 +5,11 @@
 #include "mainwindow.h"
 #include "platform/platformservices.h"
 #include "printwindows/templateprintwindow.h"
+#include "printwindows/thermalprintwindow.h"
 
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/workbook/xlshelper.h"
 #include "printing/fontmap.h"
 
 #include <QApplication>
@@ -19,12 +21,6 @@
 #include <cstdio>
 
 namespace kelvaro {
-
-namespace {
-
-const char* const kThermalWindows[] = {"TRddForm", "TPrdForm", "TErdForm", "TPerdForm"};
-
-} // namespace
 
 Startup::Startup(MessageService& messages, PlatformServices& platform, const QString& databasePath)
     : m_books(std::make_unique<MainBooks>(databasePath))
@@ -43,12 +39,18 @@ Startup::Startup(MessageService& messages, PlatformServices& platform, const QSt
                                      templateWindows[static_cast<int>(TemplateWindow::RecipientBatch)],
                                      templateWindows[static_cast<int>(TemplateWindow::ImportSingle)],
                                      templateWindows[static_cast<int>(TemplateWindow::ImportBatch)]);
-    for (const char* name : kThermalWindows) {
-        auto* window = new QDialog(m_mainWindow.get());
-        window->setObjectName(QString::fromLatin1(name));
-        window->hide();
+    // Then the thermal windows: TRddForm, TPrdForm, TErdForm, TPerdForm.
+    ThermalPrintWindow* thermalWindows[4];
+    for (TemplateWindow kind : {TemplateWindow::RecipientSingle, TemplateWindow::RecipientBatch, TemplateWindow::ImportSingle,
+                                TemplateWindow::ImportBatch}) {
+        auto* window = new ThermalPrintWindow(kind, *m_books, messages, m_mainWindow.get());
+        thermalWindows[static_cast<int>(kind)] = window;
         m_windows << window;
     }
+    m_mainWindow->setThermalWindows(thermalWindows[static_cast<int>(TemplateWindow::RecipientSingle)],
+                                    thermalWindows[static_cast<int>(TemplateWindow::RecipientBatch)],
+                                    thermalWindows[static_cast<int>(TemplateWindow::ImportSingle)],
+                                    thermalWindows[static_cast<int>(TemplateWindow::ImportBatch)]);
 }
 
 Startup::~Startup() = default;
@@ -96,6 +98,7 @@ int runDesktopProgram(int argc, char** argv)
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
     fonts::installSubstitutions();
+    workbook::useThisProgramAsXlsHelper();
 
     DialogMessageService messages;
     std::unique_ptr<PlatformServices> platform = createPlatformServices();

@@ -2,10 +2,8 @@
 #include "database.h"
 #include "booktexts.h"
 #include "databaseerror.h"
+#include "sqlitehandle.h"
 #include "sqltext.h"
-
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -13,19 +11,9 @@ namespace kelvaro {
 
 namespace {
 
-sqlite3* handleOf(DatabaseConnection& connection)
-{
-    if (!connection.isOpen())
-        throw DatabaseError(booktexts::connectionClosed());
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(booktexts::notSqlite());
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
 DatabaseError engineError(sqlite3* db)
 {
-    return sqltext::engineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    return sqltext::engineError(sqlite3_extended_errcode(db), sqliteMessage(db));
 }
 
 struct Finalizer {
@@ -37,16 +25,23 @@ struct Finalizer {
 
 QString SnapshotRows::cell(int row, int column) const
 {
+    return cellView(row, column).toString();
+}
+
+QStringView SnapshotRows::cellView(int row, int column) const
+{
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(m_width);
     const quint32 begin = column == 0 ? 0 : m_ends[base + static_cast<size_t>(column) - 1];
     const quint32 end = m_ends[base + static_cast<size_t>(column)];
-    return m_texts[static_cast<size_t>(row)].mid(begin, end - begin);
+    return QStringView(m_texts[static_cast<size_t>(row)]).mid(begin, end - begin);
 }
 
-void SnapshotRows::beginRow(qint64 rowid)
+void SnapshotRows::beginRow(qint64 rowid, qsizetype expectedLength)
 {
     m_rowids.push_back(rowid);
     m_texts.emplace_back();
+    if (expectedLength > 0)
+        m_texts.back().reserve(expectedLength);
 }
 
 void SnapshotRows::addCell(const QChar* text, qsizetype length)
@@ -105,7 +100,7 @@ void SnapshotRows::remove(const std::vector<int>& rows)
 
 Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement)
 {
-    sqlite3* db = handleOf(connection);
+    sqlite3* db = sqliteHandle(connection);
     Finalizer prepared;
     const QByteArray sql = statement.sql.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)

@@ -21,10 +21,12 @@ public:
     int count() const { return static_cast<int>(m_rowids.size()); }
     qint64 rowid(int row) const { return m_rowids[static_cast<size_t>(row)]; }
     QString cell(int row, int column) const;
+    // The cell without a copy; valid while the rows are unchanged.
+    QStringView cellView(int row, int column) const;
 
     void append(qint64 rowid, const QStringList& cells);
     // Appends a row whose cells arrive one by one (the reader).
-    void beginRow(qint64 rowid);
+    void beginRow(qint64 rowid, qsizetype expectedLength = 0);
     void addCell(const QChar* text, qsizetype length);
     void setCell(int row, int column, const QString& text);
     // Removes the given rows (ascending, unique).

@@ -1,16 +1,51 @@
 #include "fontmap.h"
 
+#include <QByteArray>
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace kelvaro::fonts {
 
+namespace {
+
+const QString kSongLatin = QStringLiteral("Kelvaro Song Latin");
+const QString kKaiLatin = QStringLiteral("Kelvaro Kai Latin");
+const QString kUMing = QStringLiteral("AR PL UMing CN");
+const QString kUKai = QStringLiteral("AR PL UKai CN");
+const QString kZenHei = QStringLiteral("WenQuanYi Zen Hei");
+// The same Hei face with half-width Latin, as 黑体 has: its l, 1, I, O and 0 are distinct.
+const QString kZenHeiMono = QStringLiteral("WenQuanYi Zen Hei Mono");
+
+} // namespace
+
+QStringList substitutesOf(const QString& windowsFace)
+{
+    if (windowsFace == song())
+        return {kSongLatin, kUMing, kZenHei};
+    if (windowsFace == xinwei())
+        return {kKaiLatin, kUKai, kUMing};
+    if (windowsFace == hei())
+        return {kZenHeiMono, kZenHei, kUMing};
+    if (windowsFace == msSansSerif())
+        return {QStringLiteral("DejaVu Sans"), kZenHei};
+    return {};
+}
+
 void installSubstitutions()
 {
-    QFont::insertSubstitutions(song(), QStringList() << QStringLiteral("AR PL UMing CN") << QStringLiteral("WenQuanYi Zen Hei"));
-    QFont::insertSubstitutions(hei(), QStringList() << QStringLiteral("WenQuanYi Zen Hei") << QStringLiteral("AR PL UMing CN"));
-    QFont::insertSubstitutions(xinwei(), QStringList() << QStringLiteral("AR PL UKai CN") << QStringLiteral("AR PL UMing CN"));
-    QFont::insertSubstitutions(msSansSerif(), QStringList() << QStringLiteral("DejaVu Sans") << QStringLiteral("WenQuanYi Zen Hei"));
+    // None of the substitutes has a bold cut: Qt draws bold by emboldening the outlines (on
+    // screen, in PDF as a stroked fill, so through CUPS too), but by default only below 64 px.
+    // Bold text is bold at every size.
+    qputenv("QT_NO_SYNTHESIZED_BOLD_LIMIT", "1");
+    // Built into the program from Debian's fonts (see src/CMakeLists.txt); loaded once.
+    static const int latinFaces[] = {QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/songlatin.ttf")),
+                                     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/kailatin.ttf"))};
+    Q_UNUSED(latinFaces);
+    for (const QString& face : {song(), hei(), xinwei(), msSansSerif()}) {
+        QFont::removeSubstitutions(face);
+        QFont::insertSubstitutions(face, substitutesOf(face));
+    }
 }
 
 } // namespace kelvaro::fonts

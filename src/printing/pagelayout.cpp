@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro {
@@ -116,6 +117,28 @@ std::vector<TextLine> layoutText(const QString& text, const QFont& font, const Q
     return lines;
 }
 
+TextLine layoutSingleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs)
+{
+    QTextLayout layout(text, font, layoutMetricsDevice());
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (glyphs) {
+        for (QGlyphRun run : layout.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions)
+                p += topLeft;
+            run.setPositions(positions);
+            glyphs->push_back(run);
+        }
+    }
+    return toTextLine(text, line, topLeft);
+}
+
 QFont fieldScreenFont(const PrintField& field, const PrintState& state)
 {
     if (state.fontOverride && !field.large)
@@ -128,6 +151,19 @@ QFont fieldPrintFont(const PrintField& field, const PrintState& state)
     if (state.fontOverride && !field.large)
         return inLayoutPixels(state.fontOverride->font);
     return catalogueFont(field.fontPixelSize, field.printBold);
+}
+
+bool holdsALine(const QFont& font, const QRect& box)
+{
+    // Chinese and Latin both: the line is as tall as the taller of the faces that draw them.
+    return !layoutText(QStringLiteral("国A"), font, QRectF(QPointF(0, 0), QSizeF(box.size()))).empty();
+}
+
+int fieldsHoldingNoLine(const WaybillTemplate& waybill, const PrintState& state)
+{
+    return static_cast<int>(std::count_if(waybill.fields.begin(), waybill.fields.end(), [&](const PrintField& f) {
+        return !holdsALine(fieldScreenFont(f, state), f.rect);
+    }));
 }
 
 PageLayout layoutPage(const WaybillTemplate& waybill, const RowValues& sender, const RowValues& recipient,
@@ -158,15 +194,7 @@ PageLayout layoutPage(const WaybillTemplate& waybill, const RowValues& sender, c
     page.brand.font = inLayoutPixels(brand::lineFont());
     page.brand.color = brand::lineColor();
     // One line of its own width: the brand line is never broken or cut.
-    QTextLayout layout(brand::lineText(), page.brand.font, layoutMetricsDevice());
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    page.brand.line = toTextLine(brand::lineText(), line, page.brand.rect.topLeft());
+    page.brand.line = layoutSingleLine(brand::lineText(), page.brand.font, page.brand.rect.topLeft());
     return page;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -80,11 +82,21 @@ QPaintDevice* layoutMetricsDevice();
 // hinting off, so the result is the same whatever the output device.
 std::vector<TextLine> layoutText(const QString& text, const QFont& font, const QRectF& box);
 
+// One line at a top-left corner, never broken or cut, as wide as its text. With `glyphs`, the
+// line's glyphs shaped at their places are added to it, so a painter can draw them as they are.
+TextLine layoutSingleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs = nullptr);
+
 // The fonts of a field: the memo's (always bold "宋体" at the field's size, or the user's
 // font) and the printed one (the field's printed weight). The user's font never reaches a
 // large destination city.
 QFont fieldScreenFont(const PrintField& field, const PrintState& state);
 QFont fieldPrintFont(const PrintField& field, const PrintState& state);
+
+// Whether a field's box shows at least one line of text in a font: a box lower than the
+// font's line shows none, and prints blank.
+bool holdsALine(const QFont& font, const QRect& box);
+// How many print fields of a template show no line in the window's fonts.
+int fieldsHoldingNoLine(const WaybillTemplate& waybill, const PrintState& state);
 
 // Lays out one waybill: every field of the template with its column of the sender or the
 // recipient row, and the brand line; the window's shift moves all of them.

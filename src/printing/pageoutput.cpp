@@ -40,13 +40,19 @@ PageSource singlePage(PageLayout page)
     return {1, [page = std::move(page)](int) { return page; }};
 }
 
-PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options,
+PrintSource::PrintSource(PageSource waybills) : pageCount(waybills.pageCount)
+{
+    if (waybills.page)
+        page = [make = std::move(waybills.page)](int index) -> PrintPage { return make(index); };
+}
+
+PrintOutcome printPages(QPagedPaintDevice& device, const PrintSource& source, const PaintOptions& options,
                         const PrintHooks& hooks)
 {
     if (source.pageCount < 1)
         return PrintOutcome::CannotStart;
-    PageLayout page = source.page(0);
-    QSizeF paper = page.paperSizeMm();
+    PrintPage page = source.page(0);
+    QSizeF paper = paperSizeMm(page);
     device.setPageLayout(paperLayout(paper));
     QPainter painter;
     if (!painter.begin(&device))
@@ -69,8 +75,8 @@ PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, con
         if (hooks.pageDone && !hooks.pageDone(i))
             return stop(PrintOutcome::Stopped);
         page = source.page(i);
-        if (page.paperSizeMm() != paper) {
-            paper = page.paperSizeMm();
+        if (paperSizeMm(page) != paper) {
+            paper = paperSizeMm(page);
             device.setPageLayout(paperLayout(paper));
         }
         if (!device.newPage())
@@ -81,14 +87,14 @@ PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, con
     return painter.end() ? PrintOutcome::Printed : PrintOutcome::PageFailed;
 }
 
-bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options)
+bool printPages(QPagedPaintDevice& device, const PrintSource& source, const PaintOptions& options)
 {
     return printPages(device, source, options, {}) == PrintOutcome::Printed;
 }
 
-QImage renderPageImage(const PageLayout& page, const PaintOptions& options, int dpi)
+QImage renderPageImage(const PrintPage& page, const PaintOptions& options, int dpi)
 {
-    const QSizeF paper = page.paperSizeMm();
+    const QSizeF paper = paperSizeMm(page);
     const QSize size(static_cast<int>(std::lround(paper.width() / units::kMmPerInch * dpi)),
                      static_cast<int>(std::lround(paper.height() / units::kMmPerInch * dpi)));
     QImage image(size, QImage::Format_RGB32);
@@ -104,7 +110,7 @@ QImage renderPageImage(const PageLayout& page, const PaintOptions& options, int 
     return image;
 }
 
-bool writePdf(const QString& path, const PageSource& source, QString* error)
+bool writePdf(const QString& path, const PrintSource& source, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -2,6 +2,7 @@
 
 #include "pagelayout.h"
 #include "pagepainter.h"
+#include "printpage.h"
 
 #include <QImage>
 #include <QString>
@@ -22,6 +23,17 @@ struct PageSource {
 // A single waybill.
 PageSource singlePage(PageLayout page);
 
+// The pages of a job of any kind, waybills or labels, made one at a time like PageSource's.
+struct PrintSource {
+    int pageCount = 0;
+    std::function<PrintPage(int index)> page;
+
+    PrintSource() = default;
+    PrintSource(int count, std::function<PrintPage(int index)> make) : pageCount(count), page(std::move(make)) {}
+    // Waybill pages print like any others.
+    PrintSource(PageSource waybills);
+};
+
 // Hooks of a job that a person watches: progress after each page, and a way to throw the
 // job away when it stops early.
 struct PrintHooks {
@@ -35,19 +47,19 @@ struct PrintHooks {
 enum class PrintOutcome { Printed, CannotStart, PageFailed, Stopped };
 
 // Paints every page of the source onto a printer or PDF writer: each page at its
-// template's paper size, portrait, margins 0, the page origin at the paper's origin.
-PrintOutcome printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options,
+// paper size, portrait, margins 0, the page origin at the paper's origin.
+PrintOutcome printPages(QPagedPaintDevice& device, const PrintSource& source, const PaintOptions& options,
                         const PrintHooks& hooks);
 // The same without hooks; false when the device cannot be painted on.
-bool printPages(QPagedPaintDevice& device, const PageSource& source, const PaintOptions& options = {});
+bool printPages(QPagedPaintDevice& device, const PrintSource& source, const PaintOptions& options = {});
 
 // One page as an image at the given resolution, on white.
-QImage renderPageImage(const PageLayout& page, const PaintOptions& options = {}, int dpi = 96);
+QImage renderPageImage(const PrintPage& page, const PaintOptions& options = {}, int dpi = 96);
 
 // Writes the pages as a PDF, or one image as PNG. The file appears complete or not at all:
 // it is written beside the target under a temporary name and renamed at the end. On
 // failure the message says why, in the program's words.
-bool writePdf(const QString& path, const PageSource& source, QString* error = nullptr);
+bool writePdf(const QString& path, const PrintSource& source, QString* error = nullptr);
 bool writePng(const QString& path, const QImage& image, QString* error = nullptr);
 
 } // namespace kelvaro

@@ -7,8 +7,6 @@
 
 namespace kelvaro {
 
-namespace {
-
 qreal deviceScale(const QPainter& painter, const PaintOptions& options)
 {
     if (options.scale)
@@ -17,24 +15,24 @@ qreal deviceScale(const QPainter& painter, const PaintOptions& options)
     return device ? device->logicalDpiX() / units::kPxPerInch : 1.0;
 }
 
-void drawLines(QPainter& painter, const std::vector<TextLine>& lines, const QFont& font, const QColor& color)
+void drawMemoBox(QPainter& painter, const QRectF& box)
 {
-    painter.setFont(font);
-    painter.setPen(color);
-    for (const TextLine& line : lines)
-        painter.drawText(line.origin, line.text);
-}
-
-// The look of a read-only memo: white, with a thin sunken edge.
-void drawMemoBox(QPainter& painter, const QRect& r)
-{
-    const QRectF box(r);
     painter.fillRect(box, Qt::white);
     const QColor shadow(128, 128, 128), light(224, 224, 224);
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), 1), shadow);
     painter.fillRect(QRectF(box.left(), box.top(), 1, box.height()), shadow);
     painter.fillRect(QRectF(box.left() + 1, box.bottom() - 1, box.width() - 1, 1), light);
     painter.fillRect(QRectF(box.right() - 1, box.top() + 1, 1, box.height() - 1), light);
+}
+
+namespace {
+
+void drawLines(QPainter& painter, const std::vector<TextLine>& lines, const QFont& font, const QColor& color)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    for (const TextLine& line : lines)
+        painter.drawText(line.origin, line.text);
 }
 
 } // namespace
@@ -61,7 +59,7 @@ void paintPage(QPainter& painter, const PageLayout& page, const PaintOptions& op
     for (const FieldLayout& field : page.fields) {
         painter.save();
         if (screen)
-            drawMemoBox(painter, field.rect);
+            drawMemoBox(painter, QRectF(field.rect));
         painter.setClipRect(QRectF(field.rect), Qt::IntersectClip);
         drawLines(painter, field.lines, screen ? field.screenFont : field.printFont, field.color);
         painter.restore();

@@ -25,6 +25,12 @@ struct PaintOptions {
     const QImage* background = nullptr;
 };
 
+// Device units per layout px: the options' scale, or the device's resolution over 96 dpi.
+qreal deviceScale(const QPainter& painter, const PaintOptions& options);
+
+// The look of a read-only memo on screen: white, with a thin sunken edge.
+void drawMemoBox(QPainter& painter, const QRectF& box);
+
 // Paints a laid-out page with its origin at the painter's origin (the paper's top-left
 // corner). Every device gets exactly the layout's lines at the layout's baselines, each
 // field clipped to its rectangle.

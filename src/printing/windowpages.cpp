@@ -3,6 +3,7 @@
 #include "books/bookquery.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace kelvaro {
 
@@ -16,6 +17,17 @@ TemplateWindow templateWindowFor(BookTable recipientBook, bool batch)
 BookTable recipientBookOf(TemplateWindow window)
 {
     return isImportWindow(window) ? BookTable::Imports : BookTable::Recipients;
+}
+
+QString thermalWindowName(TemplateWindow window)
+{
+    switch (window) {
+    case TemplateWindow::RecipientSingle: return QStringLiteral("TRddForm");
+    case TemplateWindow::ImportSingle: return QStringLiteral("TErdForm");
+    case TemplateWindow::RecipientBatch: return QStringLiteral("TPrdForm");
+    case TemplateWindow::ImportBatch: return QStringLiteral("TPerdForm");
+    }
+    return {};
 }
 
 int RecipientRows::pageCount() const
@@ -34,9 +46,24 @@ RowValues RecipientRows::shown() const
     return m_book->currentValues();
 }
 
+namespace {
+
+template <typename Source, typename Layout>
+Source pagesOfRows(const RecipientRows& rows, std::function<Layout(const RowValues& recipient)> layout)
+{
+    return Source(rows.pageCount(), [rows, layout = std::move(layout)](int index) { return layout(rows.page(index)); });
+}
+
+} // namespace
+
 PageSource recipientPages(const RecipientRows& rows, std::function<PageLayout(const RowValues& recipient)> layout)
 {
-    return {rows.pageCount(), [rows, layout = std::move(layout)](int index) { return layout(rows.page(index)); }};
+    return pagesOfRows<PageSource>(rows, std::move(layout));
+}
+
+PrintSource recipientPages(const RecipientRows& rows, std::function<LabelLayout(const RowValues& recipient)> layout)
+{
+    return pagesOfRows<PrintSource>(rows, std::move(layout));
 }
 
 PageSource waybillPages(const WaybillTemplate& waybill, const RowValues& sender, const RecipientRows& rows,
@@ -51,6 +78,24 @@ PageLayout shownWaybill(const WaybillTemplate& waybill, const RowValues& sender,
                         const PrintState& state)
 {
     return layoutPage(waybill, sender, rows.shown(), state);
+}
+
+} // namespace kelvaro
+
+namespace kelvaro {
+
+PrintSource labelPages(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
+                       const LabelState& state)
+{
+    // The sender, the shift and the date are the same on every label of the job.
+    auto layouter = std::make_shared<const LabelLayouter>(label, sender, state);
+    return recipientPages(rows, [layouter](const RowValues& recipient) { return layouter->layout(recipient); });
+}
+
+LabelLayout shownLabel(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
+                       const LabelState& state)
+{
+    return layoutLabel(label, sender, rows.shown(), state);
 }
 
 } // namespace kelvaro

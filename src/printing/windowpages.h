@@ -4,6 +4,8 @@
 #include "printstate.h"
 
 #include "books/booktables.h"
+#include "labellayout.h"
+#include "templates/thermallabel.h"
 #include "templates/waybilltemplate.h"
 
 #include <functional>
@@ -17,6 +19,9 @@ class BookQuery;
 TemplateWindow templateWindowFor(BookTable recipientBook, bool batch);
 // The book a template window takes its recipients from.
 BookTable recipientBookOf(TemplateWindow window);
+// The thermal window over the same book in the same mode: "TRddForm", "TErdForm", "TPrdForm",
+// "TPerdForm".
+QString thermalWindowName(TemplateWindow window);
 
 // The recipient rows a print window's job walks: a single window prints the book's current
 // row as it is when the page is laid out; a batch window prints every row of its own query
@@ -40,6 +45,7 @@ private:
 // One page per recipient page of the rows, laid out only when the job asks for it, so that
 // a batch of any size holds one page at a time.
 PageSource recipientPages(const RecipientRows& rows, std::function<PageLayout(const RowValues& recipient)> layout);
+PrintSource recipientPages(const RecipientRows& rows, std::function<LabelLayout(const RowValues& recipient)> layout);
 
 // The waybills of a template window: every page with the given sender (the one current
 // when the job starts) and the window's state.
@@ -48,5 +54,12 @@ PageSource waybillPages(const WaybillTemplate& waybill, const RowValues& sender,
 // The waybill as the window shows it: the current rows.
 PageLayout shownWaybill(const WaybillTemplate& waybill, const RowValues& sender, const RecipientRows& rows,
                         const PrintState& state);
+
+// The labels of a thermal window: every label with the given sender and the window's shift
+// and date; and the label as the window shows it.
+PrintSource labelPages(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
+                       const LabelState& state);
+LabelLayout shownLabel(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
+                       const LabelState& state);
 
 } // namespace kelvaro

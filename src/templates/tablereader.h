@@ -73,6 +73,20 @@ public:
         return value;
     }
 
+    // A decimal number in [min, max]; `what` names it in the message ("a place in mm").
+    double decimal(const TableRow& row, int cell, double min, double max, const QString& what) const
+    {
+        bool ok = false;
+        const double value = row.cells[cell].toDouble(&ok);
+        if (!ok || value < min || value > max)
+            fail(row, QStringLiteral("cell %1 \"%2\" is not %3 from %4 to %5")
+                          .arg(cell + 1)
+                          .arg(row.cells[cell], what)
+                          .arg(min)
+                          .arg(max));
+        return value;
+    }
+
     QSize size(const TableRow& row, int cell, QChar separator) const
     {
         const QStringList parts = row.cells[cell].split(separator);

@@ -69,6 +69,7 @@ namespace units {
 inline constexpr double kPxPerInch = 96.0;
 inline constexpr double kMmPerInch = 25.4;
 
+constexpr double mmFromPx(double px) { return px * kMmPerInch / kPxPerInch; }
 constexpr double pxFromMm(double mm) { return mm * kPxPerInch / kMmPerInch; }
 // The nearest whole pixel: 127 mm is 480 px, 141 mm 533 px, 215.9 mm 816 px.
 int wholePxFromMm(double mm);

@@ -3,11 +3,17 @@
 #include "printing/fontmap.h"
 #include "printing/pageoutput.h"
 #include "printing/backgroundpicture.h"
+#include "printing/formlayout.h"
 #include "templates/catalogue.h"
+
+#include "core/referencecatalogue.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtTest>
+
+#include <map>
+#include <set>
 
 using namespace kelvaro;
 
@@ -76,7 +82,9 @@ private slots:
     void printShowsNoPictureOnlyBrandLine();
     void printInkStaysInsideTheBoxes();
     void screenShowsTheSamePixelsAsPrint();
-    void backgroundLabelsEveryBoxOutsideTheBoxes();
+    void drawnFormsOfTheDesignedTemplates_data();
+    void drawnFormsOfTheDesignedTemplates();
+    void variantsOfACourierTellThemselvesApart();
     void imageSizeFollowsResolution_data();
     void imageSizeFollowsResolution();
 };
@@ -84,7 +92,6 @@ private slots:
 void TestPageLayout::initTestCase()
 {
     fonts::installSubstitutions();
-    QCOMPARE(QFontInfo(songBold()).family(), QStringLiteral("AR PL UMing CN"));
 }
 
 void TestPageLayout::breaksLines_data()
@@ -361,36 +368,113 @@ void TestPageLayout::screenShowsTheSamePixelsAsPrint()
     }
 }
 
-void TestPageLayout::backgroundLabelsEveryBoxOutsideTheBoxes()
+// The templates laid out here rather than given with their layout: every template but the
+// six of the reference catalogue.
+std::set<int> designedTemplates()
 {
+    std::set<int> designed;
+    for (int n = 1; n <= 36; ++n)
+        designed.insert(n);
+    for (const QString& line : QString::fromUtf8(test::kReferenceLayouts).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        designed.erase(line.section(QLatin1Char(' '), 0, 0).toInt());
+    return designed;
+}
+
+void TestPageLayout::drawnFormsOfTheDesignedTemplates_data()
+{
+    QTest::addColumn<int>("number");
+    const std::set<int> designed = designedTemplates();
+    QCOMPARE(designed.size(), size_t(30));
+    for (int n : designed)
+        QTest::addRow("template %d", n) << n;
+}
+
+void TestPageLayout::drawnFormsOfTheDesignedTemplates()
+{
+    QFETCH(int, number);
     for (TemplateWindow w : kTemplateWindows) {
-        for (const WaybillTemplate& t : builtInCatalogue().templates(w)) {
-            const QString where = QStringLiteral("%1 template %2").arg(windowName(w)).arg(t.number);
-            const std::vector<LabelPlacement> labels = placeFieldLabels(t);
-            QCOMPARE(labels.size(), t.fields.size());
-            const QRectF page(QPointF(0, 0), QSizeF(t.bandSize()));
-            for (size_t i = 0; i < labels.size(); ++i) {
-                const LabelPlacement& l = labels[i];
-                const PrintField& f = *t.field(l.fieldNumber);
-                const QString label = where + QStringLiteral(" label of field %1 %2").arg(f.number).arg(l.text);
-                QVERIFY2(page.contains(l.rect), qPrintable(label));
-                QVERIFY2(!l.rect.intersects(QRectF(t.brandLine)), qPrintable(label));
-                QVERIFY2(l.text == fieldLabel(f) || l.text == shortFieldLabel(f), qPrintable(label));
-                // Next to its own box, no further than a small caption's height away.
-                QVERIFY2(QRectF(f.rect).adjusted(-l.rect.width() - 4, -l.rect.height() - 2, l.rect.width() + 4, l.rect.height() + 2)
-                             .contains(l.rect),
-                         qPrintable(label));
-                for (const PrintField& other : t.fields)
-                    QVERIFY2(!l.rect.intersects(QRectF(other.rect)), qPrintable(label + QStringLiteral(" covers field %1").arg(other.number)));
-                for (size_t j = i + 1; j < labels.size(); ++j)
-                    QVERIFY2(!l.rect.intersects(labels[j].rect), qPrintable(label + QStringLiteral(" and ") + labels[j].text));
+        const WaybillTemplate& t = *findTemplate(w, number);
+        const QString where = QStringLiteral("%1 template %2").arg(windowName(w)).arg(number);
+        const FormLayout form = layoutForm(t);
+        const QRectF page(QPointF(0, 0), QSizeF(t.bandSize()));
+        QVERIFY(page.contains(form.frame));
+        QVERIFY(form.frame.adjusted(4, 4, -4, -4).contains(form.inside)); // off the frame's edge
+
+        // Every box has its caption, all at one size, before or above the box.
+        QCOMPARE(form.labels.size(), t.fields.size());
+        std::vector<QRectF> marks = {form.title, form.service};
+        for (const LabelPlacement& l : form.labels) {
+            const PrintField& f = *t.field(l.fieldNumber);
+            const QString label = where + QStringLiteral(" caption %1 of field %2").arg(l.text).arg(f.number);
+            QCOMPARE(l.pixelSize, form.labelPixelSize);
+            QVERIFY2(form.inside.contains(l.rect), qPrintable(label));
+            QVERIFY2(l.text == fieldLabel(f) || l.text == shortFieldLabel(f), qPrintable(label));
+            const QRectF box(f.rect);
+            const bool before = l.rect.right() <= box.left() && l.rect.right() >= box.left() - 4 && l.rect.top() >= box.top() - 2 &&
+                                l.rect.top() < box.top() + 22;
+            const bool above = l.rect.bottom() <= box.top() && l.rect.bottom() >= box.top() - 4 && l.rect.right() > box.left() &&
+                               l.rect.left() < box.right();
+            QVERIFY2(before || above, qPrintable(label));
+            for (const PrintField& other : t.fields)
+                QVERIFY2(!l.rect.intersects(QRectF(other.rect)), qPrintable(label + QStringLiteral(" covers field %1").arg(other.number)));
+            QVERIFY2(!l.rect.intersects(QRectF(t.brandLine)), qPrintable(label));
+            marks.push_back(l.rect);
+        }
+
+        // The parts of the form without values: waybill number, charges, terms and signature.
+        std::set<FormArea::Kind> kinds;
+        for (const FormArea& a : form.areas) {
+            kinds.insert(a.kind);
+            QVERIFY2(form.inside.contains(a.rect), qPrintable(where + QLatin1Char(' ') + a.title));
+            for (const PrintField& f : t.fields)
+                QVERIFY2(!a.rect.intersects(QRectF(f.rect)), qPrintable(where + QLatin1Char(' ') + a.title));
+            QVERIFY2(!a.rect.intersects(QRectF(t.brandLine)), qPrintable(where + QLatin1Char(' ') + a.title));
+            marks.push_back(a.rect);
+        }
+        QCOMPARE(kinds.size(), size_t(3));
+
+        // No two captions, areas or header texts overlap.
+        for (size_t i = 0; i < marks.size(); ++i)
+            for (size_t j = i + 1; j < marks.size(); ++j)
+                QVERIFY2(!marks[i].intersects(marks[j]), qPrintable(where + QStringLiteral(" marks %1 and %2").arg(i).arg(j)));
+
+        // A destination city of four characters fits its box at its size, on one line.
+        for (const PrintField& f : t.fields) {
+            if (f.side != Side::Recipient || f.column != QStringLiteral("城市"))
+                continue;
+            const std::vector<TextLine> lines = layoutText(QStringLiteral("乌鲁木齐"), songBold(f.fontPixelSize), QRectF(f.rect));
+            QVERIFY2(lines.size() == 1 && lines[0].text == QStringLiteral("乌鲁木齐"),
+                     qPrintable(where + QStringLiteral(" field %1").arg(f.number)));
+        }
+        QCOMPARE(drawBackgroundPicture(t).size(), t.pictureSize);
+    }
+}
+
+void TestPageLayout::variantsOfACourierTellThemselvesApart()
+{
+    std::map<QString, std::vector<const WaybillTemplate*>> byCourier;
+    for (const WaybillTemplate& t : builtInCatalogue().templates(TemplateWindow::RecipientSingle))
+        byCourier[t.courier].push_back(&t);
+    int pairs = 0;
+    for (const auto& [courier, variants] : byCourier) {
+        for (size_t i = 0; i < variants.size(); ++i) {
+            for (size_t j = i + 1; j < variants.size(); ++j) {
+                const QString where = QStringLiteral("templates %1 and %2").arg(variants[i]->number).arg(variants[j]->number);
+                QVERIFY2(serviceName(*variants[i]) != serviceName(*variants[j]), qPrintable(where));
+                const QImage a = drawBackgroundPicture(*variants[i]).scaled(870, 480);
+                const QImage b = drawBackgroundPicture(*variants[j]).scaled(870, 480);
+                int differing = 0;
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x)
+                        differing += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64 ? 1 : 0;
+                // More than their boxes: a part of the picture of its own (1 % of it).
+                QVERIFY2(differing > a.width() * a.height() / 100, qPrintable(where + QStringLiteral(": %1 px").arg(differing)));
+                ++pairs;
             }
-            QCOMPARE(drawBackgroundPicture(t).size(), t.pictureSize);
         }
     }
-    const PrintField* city = findTemplate(TemplateWindow::RecipientSingle, 15)->field(22);
-    QCOMPARE(fieldLabel(*city), QStringLiteral("目的地"));
-    QCOMPARE(courierTitle(*findTemplate(TemplateWindow::RecipientSingle, 2)), QStringLiteral("申通快递 STO EXPRESS"));
+    QCOMPARE(byCourier.size(), size_t(23));
+    QVERIFY(pairs > 0);
 }
 
 void TestPageLayout::imageSizeFollowsResolution_data()

@@ -2,6 +2,7 @@
 // them and what they hand back.
 #include "app/dialogmessageservice.h"
 #include "printing/fontmap.h"
+#include "printing/pagelayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,16 +100,19 @@ void TestDialogs::escapeInTheFontListCancelsTheFontDialog()
 
 void TestDialogs::fontDialogStartsOnTheFaceItPrintsWith()
 {
-    const QFont initial(fonts::msSansSerif(), 8);
-    const QString printedFace = QFontInfo(initial).family();
-    QVERIFY(printedFace != fonts::msSansSerif()); // mapped to an installed face
+    // What a template window hands the dialog: its own font, "MS Sans Serif" 8 pt.
+    QFont initial(fonts::msSansSerif());
+    initial.setPointSize(8);
+    const QFontInfo printed(initial);
+    QVERIFY(printed.family() != fonts::msSansSerif()); // mapped to an installed face
+    QVERIFY(!printed.italic());
 
     DialogMessageService service;
     bool seen = false;
-    QString shownFamily;
+    QFont shown;
     whenModalShows(
-        [&shownFamily](QWidget* dialog) {
-            shownFamily = dialog->findChild<QFontDialog*>()->currentFont().family();
+        [&shown](QWidget* dialog) {
+            shown = dialog->findChild<QFontDialog*>()->currentFont();
             for (auto* button : dialog->findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("确定"))
                     button->click();
@@ -117,12 +121,28 @@ void TestDialogs::fontDialogStartsOnTheFaceItPrintsWith()
     closeLeftovers();
     const auto chosen = service.chooseFont(nullptr, {initial, QColor(Qt::red)});
     QVERIFY(seen);
-    QCOMPARE(shownFamily, printedFace);
+    // It opens on the face and the regular style the window's font is drawn in.
+    QCOMPARE(shown.family(), printed.family());
+    QCOMPARE(shown.styleName(), printed.styleName());
+    QCOMPARE(shown.pointSize(), 8);
+    QVERIFY(!QFontInfo(shown).italic());
+    QCOMPARE(QFontInfo(shown).weight(), int(QFont::Normal));
+
+    // 确定 untouched: same name, size and colour, and the fields it goes to are drawn
+    // upright, regular, without lines, in the face the window's font is drawn in.
     QVERIFY(chosen.has_value());
-    // Kept as it was: same name, size and colour.
     QCOMPARE(chosen->font.family(), fonts::msSansSerif());
     QCOMPARE(chosen->font.pointSize(), 8);
     QCOMPARE(chosen->color, QColor(Qt::red));
+    PrintField field;
+    field.fontPixelSize = 15;
+    const QFont fieldFont = fieldPrintFont(field, PrintState{FieldFont{chosen->font, chosen->color}, {}});
+    const QFontInfo drawn(fieldFont);
+    QCOMPARE(drawn.family(), printed.family());
+    QCOMPARE(drawn.styleName(), printed.styleName());
+    QVERIFY(!drawn.italic());
+    QCOMPARE(drawn.weight(), int(QFont::Normal));
+    QVERIFY(!fieldFont.underline() && !fieldFont.strikeOut());
 }
 
 void TestDialogs::printerSetupPrintsNothing()

@@ -36,6 +36,7 @@ private slots:
     void buttonsAndKeysMoveThroughThePages();
     void zoomButtons();
     void thumbnailClickShowsItsPage();
+    void thumbnailNumbersStayInViewBesideTheScrollBar();
     void setupAndClose();
 
 private:
@@ -206,6 +207,32 @@ void TestPreviewWindow::thumbnailClickShowsItsPage()
     QTest::mouseClick(thumbnails->viewport(), Qt::LeftButton, {}, thumbnails->visualRect(fourth).center());
     QCOMPARE(preview->currentPage(), 4);
     QCOMPARE(statusOf(preview, "PreviewPageStatus"), QStringLiteral("第 4/5 页"));
+}
+
+void TestPreviewWindow::thumbnailNumbersStayInViewBesideTheScrollBar()
+{
+    // Twenty pages: more thumbnails than the panel shows at once.
+    TemplatePrintWindow* window = test::templateWindow(f, TemplateWindow::RecipientBatch);
+    test::openWindow(window, QStringLiteral("韵达快递单模板"), 15);
+    const WaybillTemplate* waybill = &window->currentWaybill();
+    m_preview = std::make_unique<PreviewWindow>(f.messages, window->windowTitle(), waybill->paperSizeMm(),
+                                                PageSource{20, [waybill](int) { return layoutPage(*waybill, {}, {}); }}, window);
+    m_preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_preview.get()));
+    auto* thumbnails = test::inWindow<QListView>(m_preview.get(), QStringLiteral("Thumbnails"));
+    QVERIFY(thumbnails->verticalScrollBar()->isVisible());
+    const QRect inView = thumbnails->viewport()->rect();
+    for (int row = 0; row < 20; ++row) {
+        const QModelIndex index = thumbnails->model()->index(row, 0);
+        thumbnails->scrollTo(index);
+        const QRect item = thumbnails->visualRect(index);
+        // The picture and its number, whole, within the width the scroll bar leaves.
+        QVERIFY2(item.left() >= inView.left() && item.right() <= inView.right(), qPrintable(QString::number(row + 1)));
+        const QString number = index.data(Qt::DisplayRole).toString();
+        QCOMPARE(number, QString::number(row + 1));
+        QVERIFY(thumbnails->fontMetrics().horizontalAdvance(number) < item.width());
+        QVERIFY(item.height() > thumbnails->iconSize().height() / 2 + thumbnails->fontMetrics().height());
+    }
 }
 
 void TestPreviewWindow::setupAndClose()

@@ -91,6 +91,7 @@ private slots:
     void cancelledJobPrintsNothing();
     void previewPrintsAgainAfterACancel();
     void refusingQueueIsReported();
+    void boldFieldsPrintBold();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number, const QString& tag)
@@ -386,6 +387,43 @@ void TestPrinting::refusingQueueIsReported()
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue)});
     QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
     QVERIFY(window->isVisible());
+}
+
+void TestPrinting::boldFieldsPrintBold()
+{
+    // Template 12 prints its fields bold from TDdForm and regular from TEddForm: the same
+    // sender's values, through the printer, weigh more in bold.
+    const auto printedInk = [this](TemplateWindow kind, const QString& tag, PageLayout* layout) {
+        TemplatePrintWindow* window = open(kind, 12, tag);
+        *layout = window->pages().page(0);
+        const QStringList pdfs = print(window);
+        window->close();
+        if (pdfs.size() != 1)
+            return QImage();
+        const QImage page = cups::rasterise(pdfs[0], 1, 2 * kDpi);
+        QFile::remove(pdfs[0]);
+        return page;
+    };
+    PageLayout boldLayout, regularLayout;
+    const QImage bold = printedInk(TemplateWindow::RecipientSingle, QStringLiteral("bold"), &boldLayout);
+    const QImage regular = printedInk(TemplateWindow::ImportSingle, QStringLiteral("regular"), &regularLayout);
+    QVERIFY(!bold.isNull() && !regular.isNull());
+    int fields = 0;
+    qint64 boldInk = 0, regularInk = 0;
+    for (size_t i = 0; i < boldLayout.fields.size(); ++i) {
+        const FieldLayout& b = boldLayout.fields[i];
+        if (b.side != Side::Sender || b.lines.empty())
+            continue;
+        QVERIFY(b.printFont.bold());
+        QVERIFY(!regularLayout.fields[i].printFont.bold());
+        QCOMPARE(regularLayout.fields[i].lineTexts(), b.lineTexts());
+        const QRect box(b.rect.topLeft() * 2, b.rect.size() * 2);
+        boldInk += cups::inkIn(bold, box);
+        regularInk += cups::inkIn(regular, box);
+        ++fields;
+    }
+    QVERIFY(fields >= 4);
+    QVERIFY2(boldInk > regularInk * 1.2, qPrintable(QStringLiteral("bold %1, regular %2 ink px").arg(boldInk).arg(regularInk)));
 }
 
 QTEST_MAIN(TestPrinting)

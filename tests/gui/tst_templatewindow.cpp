@@ -2,13 +2,18 @@
 // font command, closing, and each window keeping its own state.
 #include "printwindowfixture.h"
 
+#include "app/captionframe.h"
+#include "app/printwindows/previewwindow.h"
+#include "app/printwindows/printtexts.h"
 #include "app/printwindows/templatepageview.h"
+#include "printing/fontmap.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegion>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 
 using namespace kelvaro;
 
@@ -95,10 +100,12 @@ private slots:
     void pictureStaysWhileTextsMove();
     void fontCommand();
     void cancelledFontChangesNothing();
+    void tooLargeFontIsReported();
     void closingHidesAndKeepsState();
     void batchRereadsItsBookWhenActiveAgain();
     void failedRereadIsReportedOnceAndPrintsTheSenderOnly();
     void keysNeitherCloseNorSwitchTemplate();
+    void titleBarHoldsOnlyACloseBox();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number = 15)
@@ -197,7 +204,8 @@ void TestTemplateWindow::toolbar()
     QCOMPARE(pages->widget(35)->objectName(), QStringLiteral("TabSheet36"));
     const QRect tabs(pages->tabBar()->mapTo(w, QPoint(0, 0)), pages->tabBar()->size());
     QVERIFY(panel->geometry().contains(tabs & w->rect()));
-    QVERIFY(w->children().indexOf(panel) > w->children().indexOf(pages));
+    QCOMPARE(pages->parentWidget(), panel->parentWidget());
+    QVERIFY(panel->parentWidget()->children().indexOf(panel) > panel->parentWidget()->children().indexOf(pages));
     // The page starts at the toolbar's lower edge.
     QCOMPARE(pages->currentWidget()->mapTo(w, QPoint(0, 0)).y(), 79);
 }
@@ -430,6 +438,47 @@ void TestTemplateWindow::cancelledFontChangesNothing()
     expectFonts(window, std::nullopt);
 }
 
+void TestTemplateWindow::tooLargeFontIsReported()
+{
+    TemplatePrintWindow* window = open(TemplateWindow::RecipientSingle, 15);
+    // A tall face at 14 pt: its line is taller than a one-line box (22 px), lower than a
+    // two-line one (39 px).
+    const QFont tall(QStringLiteral("DejaVu Sans"), 14);
+    const QFont laidOut = fieldScreenFont(PrintField{}, PrintState{FieldFont{tall, QColor(Qt::black)}, {}});
+    QTextLayout probe(QStringLiteral("国A"), laidOut, layoutMetricsDevice());
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1000);
+    const qreal lineHeight = line.height();
+    probe.endLayout();
+    QVERIFY2(lineHeight > 22 && lineHeight < 39, qPrintable(QString::number(lineHeight)));
+    const WaybillTemplate& waybill = *findTemplate(TemplateWindow::RecipientSingle, 15);
+    const auto blank = std::count_if(waybill.fields.begin(), waybill.fields.end(),
+                                     [&](const PrintField& f) { return !f.large && f.rect.height() < lineHeight; });
+    QVERIFY(blank > 10);
+
+    f.messages.clear();
+    f.messages.nextFont(MessageService::FontChoice{tall, QColor(Qt::black)});
+    press(window, QStringLiteral("SpeedButton1"));
+    QCOMPARE(f.messages.shown().size(), 1);
+    QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
+    QCOMPARE(f.messages.shown()[0].text, printtexts::fontTooLarge(int(blank)));
+    // The layout rule stays: those boxes show nothing.
+    const PageLayout page = window->screenPage();
+    QCOMPARE(std::count_if(page.fields.begin(), page.fields.end(), [](const FieldLayout& l) { return !l.value.isEmpty() && l.lines.empty(); }),
+             std::count_if(page.fields.begin(), page.fields.end(), [&](const FieldLayout& l) {
+                 return !l.value.isEmpty() && !l.large && l.rect.height() < lineHeight;
+             }));
+
+    // A font that fits, or a cancelled dialog, says nothing.
+    f.messages.clear();
+    f.messages.nextFont(MessageService::FontChoice{QFont(fonts::song(), 9), QColor(Qt::black)});
+    press(window, QStringLiteral("SpeedButton1"));
+    f.messages.nextFont(std::nullopt);
+    press(window, QStringLiteral("SpeedButton1"));
+    QVERIFY(f.messages.shown().isEmpty());
+}
+
 void TestTemplateWindow::closingHidesAndKeepsState()
 {
     TemplatePrintWindow* window = open(TemplateWindow::RecipientSingle, 15);
@@ -509,6 +558,55 @@ void TestTemplateWindow::keysNeitherCloseNorSwitchTemplate()
         QTest::keyClick(edit, key, Qt::ControlModifier);
     QVERIFY(window->isVisible());
     QCOMPARE(window->currentTemplate(), 9);
+}
+
+void TestTemplateWindow::titleBarHoldsOnlyACloseBox()
+{
+    // Where the system draws the title bar: asked for a close box and nothing else, for the
+    // four template windows and the preview.
+    QList<QWidget*> windows;
+    for (TemplateWindow kind : kTemplateWindows)
+        windows << open(kind);
+    PreviewWindow preview(f.messages, kCaption, QSizeF(230, 127), PageSource{1, [](int) {
+                              return layoutPage(*findTemplate(TemplateWindow::RecipientSingle, 1), {}, {});
+                          }},
+                          windows.first());
+    windows << &preview;
+    for (QWidget* w : windows) {
+        const Qt::WindowFlags flags = w->windowFlags();
+        QVERIFY2((flags & Qt::CustomizeWindowHint) && (flags & Qt::WindowTitleHint) && (flags & Qt::WindowCloseButtonHint),
+                 qPrintable(w->objectName()));
+        QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)),
+                 qPrintable(w->objectName()));
+    }
+
+    // Where a window manager adds boxes of its own (X11), the window draws its bar: the
+    // caption, which follows the title, and one button, the close box.
+    QDialog drawn(nullptr, captionframe::closeBoxOnly(Qt::Dialog));
+    drawn.setObjectName(QStringLiteral("Drawn"));
+    drawn.setWindowTitle(QStringLiteral("韵达快递单模板"));
+    auto* client = new QWidget(&drawn);
+    client->setFixedSize(200, 100);
+    const QSize added = captionframe::install(&drawn, client, captionframe::Kind::Drawn);
+    QVERIFY(drawn.windowFlags() & Qt::FramelessWindowHint);
+    drawn.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&drawn));
+    QCOMPARE(drawn.size(), client->size() + added);
+    auto* bar = drawn.findChild<CaptionBar*>();
+    QVERIFY(bar);
+    QCOMPARE(bar->findChildren<QAbstractButton*>().size(), 1);
+    QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("CaptionText"))->text(), QStringLiteral("韵达快递单模板"));
+    drawn.setWindowTitle(QStringLiteral("申通快递单模板"));
+    QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("CaptionText"))->text(), QStringLiteral("申通快递单模板"));
+    QVERIFY(bar->geometry().bottom() < client->geometry().top());
+
+    // Minimised all the same by the window manager, it comes back at once.
+    drawn.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!drawn.isMinimized());
+    QVERIFY(drawn.isVisible());
+
+    bar->findChild<QToolButton*>(QStringLiteral("CaptionCloseButton"))->click();
+    QVERIFY(!drawn.isVisible());
 }
 
 QTEST_MAIN(TestTemplateWindow)

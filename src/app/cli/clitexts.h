@@ -13,7 +13,12 @@ inline QString usage()
         "                                                 以制表符分隔的文本输出一个地址簿\n"
         "      kelvaro render --template N [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                     [--shift-x 像素] [--shift-y 像素] [--dpi N] [--screen] -o 文件.pdf|文件.png\n"
-        "                                                 写出模板窗口打印的运单页面\n");
+        "                                                 写出模板窗口打印的运单页面\n"
+        "      kelvaro render --thermal [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
+        "                     [--shift-x 像素] [--shift-y 像素] [--date YYYY-MM-DD] [--dpi N] [--screen] -o 文件.pdf|文件.png\n"
+        "                                                 写出热敏窗口打印的 100 x 180 mm 标签\n"
+        "      kelvaro import 文件                         用工作簿的 Sheet1 替换导入数据（.xls、.xlsx 或 .csv，\n"
+        "                                                 按内容识别），同“开始导入”\n");
 }
 
 inline QString unknownCommand(const QString& command)

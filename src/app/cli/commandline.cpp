@@ -2,6 +2,7 @@
 #include "clioutput.h"
 #include "clitexts.h"
 
+#include "books/workbook/xlshelper.h"
 #include "printing/fontmap.h"
 
 #include <QCoreApplication>
@@ -23,10 +24,16 @@ int runCommand(const QStringList& commandLine)
 {
     QStringList arguments = commandLine;
     const QString command = arguments.takeFirst();
+    // The .xls reader's own process (see xlshelper.h): not for users, so not in the usage.
+    if (command == QLatin1String(workbook::kXlsHelperCommand) && arguments.size() == 2)
+        return workbook::runXlsHelper(arguments[0], arguments[1]);
+    workbook::useThisProgramAsXlsHelper();
     if (command == QLatin1String("list"))
         return list(arguments);
     if (command == QLatin1String("render"))
         return render(arguments);
+    if (command == QLatin1String("import"))
+        return import(arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         writeOut(usage());
         return 0;

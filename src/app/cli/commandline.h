@@ -12,6 +12,7 @@ int run(int argc, char** argv);
 // Individual commands, given the arguments after the command's name.
 int list(const QStringList& arguments);
 int render(const QStringList& arguments);
+int import(const QStringList& arguments);
 
 QString usage();
 

@@ -1,5 +1,5 @@
-// kelvaro render: the pages that "直接打印" of a template window sends to the printer,
-// written to PDF or PNG; or, with --screen, the page as the window shows it.
+// kelvaro render: the pages that "直接打印" of a template window or of a thermal window sends
+// to the printer, written to PDF or PNG; or, with --screen, the page as the window shows it.
 #include "clioutput.h"
 #include "clitexts.h"
 #include "commandline.h"
@@ -12,7 +12,9 @@
 #include "printing/windowpages.h"
 #include "printing/pageoutput.h"
 #include "templates/catalogue.h"
+#include "templates/thermallabel.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -26,6 +28,8 @@ namespace {
 
 struct RenderOptions {
     int templateNumber = 0;
+    bool thermal = false;
+    std::optional<QDate> date; // the thermal label's stamp; today's when not given
     BookTable recipients = BookTable::Recipients;
     bool batch = false;
     int row = 1;
@@ -74,6 +78,14 @@ RenderOptions parse(const QStringList& arguments)
         if (a == QLatin1String("--template")) {
             o.templateNumber = integerValue(a, value());
             haveTemplate = true;
+        } else if (a == QLatin1String("--thermal")) {
+            o.thermal = true;
+        } else if (a == QLatin1String("--date")) {
+            const QString text = value();
+            const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid())
+                throw Failure{1, QStringLiteral("日期“%1”无效：须写作 YYYY-MM-DD，例如 2026-03-05。").arg(text)};
+            o.date = date;
         } else if (a == QLatin1String("--source")) {
             const QString source = value();
             if (source == QLatin1String("inr"))
@@ -102,7 +114,8 @@ RenderOptions parse(const QStringList& arguments)
             throw usageError();
         }
     }
-    if (!haveTemplate || o.output.isEmpty())
+    // Either a template window or a thermal window; the date belongs to the label only.
+    if (haveTemplate == o.thermal || o.output.isEmpty() || (o.date && !o.thermal))
         throw usageError();
     const QString suffix = QFileInfo(o.output).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png"))
@@ -111,7 +124,7 @@ RenderOptions parse(const QStringList& arguments)
         throw Failure{1, QStringLiteral("--screen 和 --dpi 只用于 PNG 输出。")};
     if (o.screen && o.dpi)
         throw Failure{1, QStringLiteral("--screen 按 100% 显示，不能与 --dpi 同用。")};
-    if (o.templateNumber < 1 || o.templateNumber > Catalogue::kTemplateCount)
+    if (!o.thermal && (o.templateNumber < 1 || o.templateNumber > Catalogue::kTemplateCount))
         throw Failure{1, QStringLiteral("没有模板 %1：模板编号为 1 到 %2。").arg(o.templateNumber).arg(Catalogue::kTemplateCount)};
     if (o.row < 1)
         throw Failure{1, QStringLiteral("行号 %1 无效：行号从 1 开始。").arg(o.row)};
@@ -159,13 +172,30 @@ void render(const RenderOptions& o)
     if (png || !o.batch)
         recipients.setCurrentRow(pickRow(recipients, o.row));
 
-    const WaybillTemplate& waybill = *findTemplate(templateWindowFor(o.recipients, o.batch), o.templateNumber);
     const RecipientRows rows(recipients, o.batch);
-    PrintState state;
-    state.shift = layoutShift(o.shift.x(), o.shift.y());
-
     QString error;
     bool written = false;
+    if (o.thermal) {
+        // The label as a print stamps it; on screen too, as the window shows it after that print.
+        LabelState state;
+        state.shift = layoutShift(o.shift.x(), o.shift.y());
+        state.date = LabelState::dateStamp(o.date.value_or(QDate::currentDate()));
+        if (png) {
+            PaintOptions options;
+            options.mode = o.screen ? PageMode::Screen : PageMode::Print;
+            const LabelLayout label = shownLabel(thermalLabel(), senders.currentValues(), rows, state);
+            written = writePng(o.output, renderPageImage(label, options, o.dpi.value_or(96)), &error);
+        } else {
+            written = writePdf(o.output, labelPages(thermalLabel(), senders.currentValues(), rows, state), &error);
+        }
+        if (!written)
+            throw Failure{1, error};
+        return;
+    }
+
+    const WaybillTemplate& waybill = *findTemplate(templateWindowFor(o.recipients, o.batch), o.templateNumber);
+    PrintState state;
+    state.shift = layoutShift(o.shift.x(), o.shift.y());
     if (png) {
         // One page: the one the window shows.
         PaintOptions options;

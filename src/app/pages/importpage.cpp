@@ -1,14 +1,18 @@
 #include "importpage.h"
 #include "bookgrid.h"
 #include "columnmenu.h"
+#include "importrunner.h"
 #include "pagewidgets.h"
 #include "searchfields.h"
 
 #include "app/messageservice.h"
 #include "books/bookquery.h"
+#include "books/importbook.h"
+#include "books/importtexts.h"
 #include "books/booktexts.h"
 #include "books/statements.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +64,9 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     connect(searchButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { search(); }); });
     connect(refreshButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { refresh(); }); });
     connect(removeEntry, &QAction::triggered, this, [this] { m_messages.guarded(this, [this] { remove(); }); });
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton21")), &QToolButton::clicked, this, &ImportPage::choosePath);
+    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton22")), &QToolButton::clicked, this,
+            [this] { m_messages.guarded(this, [this] { startImport(); }); });
 }
 
 ImportPage::~ImportPage() = default;
@@ -92,6 +99,26 @@ void ImportPage::refresh()
 void ImportPage::remove()
 {
     confirmAndDeleteSelected(this, *m_grid, m_messages);
+}
+
+void ImportPage::choosePath()
+{
+    const QString path = m_messages.openFileName(this, importtexts::chooseFileCaption(), importtexts::fileFilters());
+    if (!path.isEmpty())
+        m_path->setText(QDir::toNativeSeparators(path));
+}
+
+void ImportPage::startImport()
+{
+    const QString path = trimmedImportPath(m_path->text());
+    if (path.isEmpty()) {
+        m_messages.prompt(this, importtexts::noPath());
+        return;
+    }
+    const ImportOutcome outcome = ImportRunner(this, m_imports.connection(), m_progressDelay).run(path);
+    if (m_afterImport)
+        m_afterImport();
+    m_messages.prompt(this, outcome.message);
 }
 
 } // namespace kelvaro

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -31,6 +32,14 @@ public:
     void search();
     void refresh();
     void remove();
+    // "..." (SpeedButton21): an open-file dialog; the chosen file's path replaces Edit22.
+    void choosePath();
+    // 开始导入 (SpeedButton22): the workbook named in Edit22 replaces the import book.
+    void startImport();
+    // What runs after every import with a path, whatever its outcome: reopening the books.
+    void setAfterImport(std::function<void()> afterImport) { m_afterImport = std::move(afterImport); }
+    // How long an import runs before it shows its progress window.
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
 
     BookGrid* grid() const { return m_grid; }
 
@@ -43,6 +52,8 @@ private:
     QLineEdit* m_path = nullptr;   // Edit22
     std::unique_ptr<SearchFields> m_search; // Edit23, Edit24, Edit30, Edit33
     BookGrid* m_grid = nullptr;
+    std::function<void()> m_afterImport;
+    int m_progressDelay = 500;
 };
 
 } // namespace kelvaro

@@ -211,4 +211,9 @@ void SenderPage::remove()
     confirmAndDeleteSelected(this, *m_grid, m_messages);
 }
 
+QString SenderPage::chosenSenderName() const
+{
+    return m_chosenName->text();
+}
+
 } // namespace kelvaro

@@ -37,6 +37,8 @@ public:
     void loadCurrentRow();
     void cellClicked();
 
+    // Edit28: the name of the chosen sender, which the import filters the sender book on.
+    QString chosenSenderName() const;
     BookGrid* grid() const { return m_grid; }
 
 signals:

@@ -15,9 +15,9 @@ namespace {
 // Grey around the page, as on a desk.
 constexpr int kMargin = 10;
 
-QSizeF paperPx(const PageLayout& page)
+QSizeF paperPx(const PrintPage& page)
 {
-    const QSizeF mm = page.paperSizeMm();
+    const QSizeF mm = paperSizeMm(page);
     return {units::pxFromMm(mm.width()), units::pxFromMm(mm.height())};
 }
 
@@ -34,7 +34,7 @@ protected:
         painter.fillRect(rect(), QColor(128, 128, 128));
         if (m_view->pageCount() < 1)
             return;
-        const PageLayout& page = m_view->currentLayout();
+        const PrintPage& page = m_view->currentLayout();
         const QSizeF size = paperPx(page) * m_view->m_scale;
         const QRectF paper(QPointF(kMargin, kMargin), size);
         painter.fillRect(paper.translated(3, 3), QColor(64, 64, 64));
@@ -56,7 +56,7 @@ private:
     bool m_rendered = false;
 };
 
-PreviewPageView::PreviewPageView(PageSource pages, QWidget* parent) : QScrollArea(parent), m_pages(std::move(pages))
+PreviewPageView::PreviewPageView(PrintSource pages, QWidget* parent) : QScrollArea(parent), m_pages(std::move(pages))
 {
     setObjectName(QStringLiteral("PreviewPages"));
     setAlignment(Qt::AlignCenter);
@@ -67,7 +67,7 @@ PreviewPageView::PreviewPageView(PageSource pages, QWidget* parent) : QScrollAre
     layoutCanvas();
 }
 
-const PageLayout& PreviewPageView::currentLayout()
+const PrintPage& PreviewPageView::currentLayout()
 {
     if (!m_layout)
         m_layout = m_pages.page(m_current);

@@ -17,7 +17,7 @@ public:
         Actual,   // one paper inch on one screen inch
     };
 
-    explicit PreviewPageView(PageSource pages, QWidget* parent = nullptr);
+    explicit PreviewPageView(PrintSource pages, QWidget* parent = nullptr);
 
     int pageCount() const { return m_pages.pageCount; }
     int currentPage() const { return m_current + 1; } // 1-based
@@ -40,11 +40,11 @@ protected:
 private:
     class Canvas;
     void layoutCanvas();
-    const PageLayout& currentLayout();
+    const PrintPage& currentLayout();
 
-    PageSource m_pages;
+    PrintSource m_pages;
     int m_current = 0;
-    std::optional<PageLayout> m_layout; // the page on show, laid out once
+    std::optional<PrintPage> m_layout; // the page on show, laid out once
     Zoom m_zoom = Zoom::FitPage;
     qreal m_scale = 1.0;
     Canvas* m_canvas = nullptr;

@@ -2,6 +2,7 @@
 #include "previewpageview.h"
 #include "printtexts.h"
 
+#include "app/captionframe.h"
 #include "app/messageservice.h"
 #include "printing/pagepainter.h"
 
@@ -27,7 +28,7 @@ namespace kelvaro {
 // opens at once.
 class ThumbnailModel : public QAbstractListModel {
 public:
-    ThumbnailModel(QSizeF paperMm, PageSource pages, QObject* parent)
+    ThumbnailModel(QSizeF paperMm, PrintSource pages, QObject* parent)
         : QAbstractListModel(parent), m_paperMm(paperMm), m_pages(std::move(pages)), m_cache(200)
     {
     }
@@ -67,13 +68,13 @@ private:
     }
 
     QSizeF m_paperMm;
-    PageSource m_pages;
+    PrintSource m_pages;
     mutable QCache<int, QPixmap> m_cache;
 };
 
-PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PageSource pages,
+PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PrintSource pages,
                              QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, captionframe::closeBoxOnly(Qt::Window)),
       m_messages(messages), m_pages(std::move(pages))
 {
     setObjectName(QStringLiteral("PreviewWindow"));
@@ -121,6 +122,14 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     m_thumbnails->setObjectName(QStringLiteral("Thumbnails"));
     m_thumbnails->setUniformItemSizes(true);
     m_thumbnails->setIconSize(QSize(96, 96));
+    // One column of thumbnails, each page number under its picture: beside it, the number
+    // would be the first thing the scroll bar covers.
+    m_thumbnails->setViewMode(QListView::IconMode);
+    m_thumbnails->setFlow(QListView::TopToBottom);
+    m_thumbnails->setWrapping(false);
+    m_thumbnails->setMovement(QListView::Static);
+    m_thumbnails->setResizeMode(QListView::Adjust);
+    m_thumbnails->setSpacing(2);
     m_thumbnailModel = new ThumbnailModel(paperMm, m_pages, this);
     m_thumbnails->setModel(m_thumbnailModel);
     side->addTab(m_thumbnails, printtexts::thumbnails());
@@ -133,7 +142,6 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     splitter->setSizes({120, 380});
 
     auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
     m_progress = new QLabel(printtexts::progress(0), status);
     m_progress->setObjectName(QStringLiteral("PreviewProgress"));
     m_progress->setMinimumWidth(60);
@@ -142,12 +150,18 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
     status->addWidget(m_progress);
     status->addWidget(m_pageStatus, 1);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
     layout->addWidget(splitter, 1);
     layout->addWidget(status);
+    const captionframe::Kind frame = captionframe::kindForThisPlatform();
+    captionframe::install(this, client, frame);
+    // A window without a system frame is sized from its corner.
+    status->setSizeGripEnabled(frame == captionframe::Kind::Drawn);
 
     connect(fitPage, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::FitPage); });
     connect(fitWidth, &QToolButton::clicked, this, [this] { m_view->setZoom(PreviewPageView::Zoom::FitWidth); });

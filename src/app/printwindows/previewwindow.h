@@ -25,7 +25,7 @@ class ThumbnailModel;
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PageSource pages,
+    PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PrintSource pages,
                   QWidget* parent);
     ~PreviewWindow() override;
 
@@ -44,7 +44,7 @@ private:
     QToolButton* addButton(const char* name, const QString& caption);
 
     MessageService& m_messages;
-    PageSource m_pages;
+    PrintSource m_pages;
     std::unique_ptr<QPrinter> m_printer;
     PreviewPageView* m_view = nullptr;
     QListView* m_thumbnails = nullptr;

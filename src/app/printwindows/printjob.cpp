@@ -71,7 +71,7 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
     printer.setDocName(documentName);
 }
 
-bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages)
+bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PrintSource& pages)
 {
     // The progress window lets events through: a second press, in this window or another,
     // must not start a job inside the running one. The flag falls back however the job ends.
@@ -120,7 +120,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
 }
 
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
-                           const PageSource& pages)
+                           const PrintSource& pages)
 {
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (defaultPrinter.isNull()) {

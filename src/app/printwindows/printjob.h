@@ -19,10 +19,10 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
 // Prints the pages on the printer in one job, each laid out just before it goes out, with a
 // progress window that can cancel. Failures are told in the program's words; returns true
 // when every page went out, false at once while another job of the program runs.
-bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PageSource& pages);
+bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PrintSource& pages);
 
 // 直接打印: the system's default printer, no print dialog.
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
-                           const PageSource& pages);
+                           const PrintSource& pages);
 
 } // namespace kelvaro

@@ -11,7 +11,7 @@ inline QString printing(int page, int count) { return QStringLiteral("正在打�
 inline QString printTitle() { return QStringLiteral("打印"); }
 inline QString cancel() { return QStringLiteral("取消"); }
 
-// The template windows' toolbar.
+// The template and thermal windows' toolbars.
 inline QString setFont() { return QStringLiteral("设置字体"); }
 inline QString printDirect() { return QStringLiteral("直接打印"); }
 inline QString singlePreview() { return QStringLiteral("单张预览"); }
@@ -21,6 +21,11 @@ inline QString adjustPosition() { return QStringLiteral("调整打印位置"); }
 inline QString moveVertically() { return QStringLiteral("上下移动"); }
 inline QString moveHorizontally() { return QStringLiteral("左右移动"); }
 inline QString confirm() { return QStringLiteral("确定"); }
+// After 设置字体, when the chosen font is taller than some of the template's boxes.
+inline QString fontTooLarge(int fields)
+{
+    return QStringLiteral("所选字体过大，当前模板有%1个栏位放不下一行文字，打印出来是空白。请重新设置字体！").arg(fields);
+}
 
 inline QString previewTitle() { return QStringLiteral("打印预览"); }
 inline QString fitPage() { return QStringLiteral("合适大小"); }
@@ -36,5 +41,10 @@ inline QString close() { return QStringLiteral("关 闭"); }
 inline QString thumbnails() { return QStringLiteral("缩略图"); }
 inline QString progress(int percent) { return QStringLiteral("%1%").arg(percent); }
 inline QString pageOf(int page, int count) { return QStringLiteral("第 %1/%2 页").arg(page).arg(count); }
+
+// The thermal label windows and their menus.
+inline QString thermalCaption() { return QStringLiteral("热敏快递单模板"); }
+inline QString thermalSingle() { return QStringLiteral("单张打印【100*180】"); }
+inline QString thermalBatch() { return QStringLiteral("批量打印【100*180】"); }
 
 } // namespace kelvaro::printtexts

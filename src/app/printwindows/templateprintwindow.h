@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printwindowparts.h"
+
 #include "printing/pageoutput.h"
 #include "printing/printstate.h"
 #include "printing/windowpages.h"
@@ -65,7 +67,7 @@ public:
     // A batch window re-reads its book whenever it becomes active: each time it is shown
     // and when the preview, the only window of its own it hands over to, closes.
     void reloadBatch();
-    BookQuery* batchQuery() const { return m_batchQuery.get(); }
+    BookQuery* batchQuery() const { return m_recipients.batchQuery(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,11 +79,8 @@ private:
     void applyOuterHeight();
     // Title bar and borders around the client area; 0 until the window manager has framed it.
     int frameHeight() const;
-    void centreOnScreen();
     void shift(QLineEdit* edit, bool vertical);
     void refreshView();
-    void standOnLastRow();
-    RecipientRows recipientRows() const;
 
     TemplateWindow m_kind;
     MainBooks& m_books;
@@ -90,15 +89,13 @@ private:
     FieldFont m_lastFont; // what the font dialog starts with
     int m_outerHeight = 0;
     int m_appliedFrameHeight = 0; // title bar and borders the height was last fitted to
-    // The sum of every shift pressed, in 64 bits: int32 amounts can be added without end.
-    qint64 m_shiftX = 0;
-    qint64 m_shiftY = 0;
+    printwindow::PositionShift m_shift;
+    printwindow::WindowRecipients m_recipients;
+    QWidget* m_client = nullptr;
     QTabWidget* m_pages = nullptr;
     TemplatePageView* m_view = nullptr;
     QLineEdit* m_verticalEdit = nullptr;
     QLineEdit* m_horizontalEdit = nullptr;
-    std::unique_ptr<DatabaseConnection> m_batchConnection;
-    std::unique_ptr<BookQuery> m_batchQuery;
 };
 
 } // namespace kelvaro

@@ -1,0 +1,160 @@
+#include "printwindowparts.h"
+#include "previewwindow.h"
+#include "printjob.h"
+#include "printtexts.h"
+
+#include "app/messageservice.h"
+#include "app/pages/pagewidgets.h"
+#include "books/bookquery.h"
+#include "books/database.h"
+#include "books/mainbooks.h"
+#include "books/statements.h"
+#include "printing/positionamount.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+
+namespace kelvaro::printwindow {
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, artwork::Icon icon, int left)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setFont(pagewidgets::songFont(14));
+    b->setIcon(QIcon(artwork::drawnIcon(icon, 48)));
+    b->setIconSize(QSize(48, 48));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setGeometry(left, 2, 73, 73);
+    return b;
+}
+
+PositionControls buildPositionGroup(QWidget* panel, const QRect& geometry, const char* verticalButtonName,
+                                    const char* horizontalButtonName)
+{
+    auto* group = new QGroupBox(printtexts::adjustPosition(), panel);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    group->setFont(pagewidgets::songFont(15));
+    group->setGeometry(geometry);
+    const auto label = [group](const char* name, const QString& text, int left) {
+        auto* l = new QLabel(text, group);
+        l->setObjectName(QString::fromLatin1(name));
+        l->adjustSize();
+        l->move(left, 28);
+    };
+    const auto edit = [group](const char* name, int left) {
+        auto* e = new QLineEdit(group);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #7f9db9; }"));
+        e->setGeometry(left, 24, 41, 21);
+        return e;
+    };
+    const auto confirm = [group](const char* name, int left) {
+        auto* b = new QToolButton(group);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(printtexts::confirm());
+        b->setAutoRaise(false);
+        b->setGeometry(left, 24, 57, 21);
+        return b;
+    };
+    PositionControls controls;
+    label("Label1", printtexts::moveVertically(), 22);
+    controls.verticalEdit = edit("Edit1", 89);
+    controls.verticalButton = confirm(verticalButtonName, 144);
+    label("Label2", printtexts::moveHorizontally(), 229);
+    controls.horizontalEdit = edit("Edit2", 296);
+    controls.horizontalButton = confirm(horizontalButtonName, 352);
+    return controls;
+}
+
+bool PositionShift::press(const QString& text, bool vertical, MessageService& messages, QWidget* parent)
+{
+    if (text.isEmpty())
+        return false;
+    const std::optional<int> amount = parsePositionAmount(text);
+    if (!amount) {
+        messages.error(parent, invalidIntegerMessage(text));
+        return false;
+    }
+    (vertical ? m_y : m_x) += *amount;
+    return true;
+}
+
+WindowRecipients::WindowRecipients(MainBooks& books, BookTable table, bool batch, const QString& connectionName)
+    : m_books(books), m_table(table)
+{
+    if (!batch)
+        return;
+    // Its own connection and query: a batch prints the whole book, whatever the main window lists.
+    m_batchConnection = std::make_unique<DatabaseConnection>(books.connection().filePath(), connectionName);
+    m_batchQuery = std::make_unique<BookQuery>(*m_batchConnection, table);
+    m_batchQuery->reopen(statements::selectAll(table));
+}
+
+WindowRecipients::~WindowRecipients() = default;
+
+RecipientRows WindowRecipients::rows() const
+{
+    // A batch walks its own query; a single window the main window's current row.
+    return RecipientRows(m_batchQuery ? *m_batchQuery : m_books.query(m_table), isBatch());
+}
+
+void WindowRecipients::reload(MessageService& messages, QWidget* parent)
+{
+    if (m_batchQuery)
+        messages.guarded(parent, [this] { m_batchQuery->reopen(statements::selectAll(m_batchQuery->table())); });
+}
+
+bool WindowRecipients::standOnLastRow()
+{
+    if (!m_batchQuery || m_batchQuery->rowCount() == 0)
+        return false;
+    m_batchQuery->setCurrentRow(m_batchQuery->rowCount() - 1);
+    return true;
+}
+
+bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
+                 const PrintSource& pages)
+{
+    // Nothing printed (no printer, refused, cancelled, or a job of the program already
+    // running): nothing else changes either.
+    if (!printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages))
+        return false;
+    // A batch run walks the book: afterwards the window shows its last recipient until the
+    // book is read again.
+    recipients.standOnLastRow();
+    return true;
+}
+
+void preview(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
+             const PrintSource& pages)
+{
+    PreviewWindow preview(messages, window->windowTitle(), paperMm, pages, window);
+    // Like a print, the preview's run ends on the book's last row.
+    recipients.standOnLastRow();
+    preview.exec();
+    // The preview walked the book; closing it makes the window active again, which re-reads
+    // the book. Done here rather than on the window system's activation: message boxes and
+    // dialogs hand the activation back too, and must not re-read (a failing re-read would
+    // otherwise report itself without end).
+    recipients.reload(messages, window);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // move() places the frame; the frame is only known once the window has been shown.
+    const QRect available = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    window->move(available.x() + (available.width() - frame.width()) / 2,
+                 available.y() + (available.height() - frame.height()) / 2);
+}
+
+} // namespace kelvaro::printwindow

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+// What the workbook readers share: the limits an untrusted file is held to, the error they
+// throw, and the sink that receives a sheet's rows.
+namespace kelvaro::workbook {
+
+enum class Failure {
+    Unreadable,   // missing, a folder, no permission, a read error
+    NotWorkbook,  // none of .xls, .xlsx, .csv
+    Damaged,      // a workbook of a kind we read, broken or truncated
+    Encrypted,    // protected by a password
+    NoSheet,      // no worksheet of the wanted name
+    TooManyRows,
+    TooManyColumns,
+    CellTooLong,
+    TooLarge,     // more data than we take (file size, decompressed size: zip bombs)
+    Cancelled,
+};
+
+class WorkbookError : public std::runtime_error {
+public:
+    WorkbookError(Failure failure, const QString& detail = {}, qint64 row = -1)
+        : std::runtime_error(detail.toStdString()), m_failure(failure), m_detail(detail), m_row(row) {}
+    Failure failure() const { return m_failure; }
+    // Technical detail for the curious (the library's code, the part of the file).
+    const QString& detail() const { return m_detail; }
+    // 1-based row of the sheet the failure is on, or -1.
+    qint64 row() const { return m_row; }
+
+private:
+    Failure m_failure;
+    QString m_detail;
+    qint64 m_row;
+};
+
+struct Limits {
+    qint64 maxFileBytes = 512LL << 20;
+    // Decompressed size of one part of an .xlsx (the sheet, the shared strings): zip bombs.
+    qint64 maxPartBytes = 1LL << 30;
+    qint64 maxSmallPartBytes = 32LL << 20; // workbook.xml, relationships, styles
+    qint64 maxXlsRows = 65536;
+    qint64 maxXlsxRows = 1048576;
+    qint64 maxCsvRows = 1048576;
+    int maxColumns = 16384;
+    int maxCellLength = 32767; // a cell of Excel holds no more
+};
+
+// Receives the rows of one sheet, in order. Rows without any cell may be left out.
+class SheetSink {
+public:
+    virtual ~SheetSink() = default;
+    // number: 1-based row number in the sheet; cells by column from column A, trailing
+    // empty cells possibly left out.
+    virtual void row(qint64 number, const QList<QString>& cells) = 0;
+    // How far the reading is, in any unit (done of total); false asks the reader to stop,
+    // which it does by throwing Failure::Cancelled. Called now and then, never per cell.
+    virtual bool progress(qint64 done, qint64 total)
+    {
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+        return true;
+    }
+};
+
+} // namespace kelvaro::workbook

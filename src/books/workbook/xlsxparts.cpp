@@ -1,0 +1,469 @@
+#include "xlsxparts.h"
+#include "cellformat.h"
+#include "ziparchive.h"
+
+#include <QIODevice>
+
+#include <expat.h>
+
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace kelvaro::workbook {
+
+void unescapeText(QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return;
+    QString out;
+    out.reserve(text.size());
+    const auto hex = [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x')
+            && hex(text[i + 2]) && hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5])
+            && text[i + 6] == QLatin1Char('_')) {
+            out += QChar(static_cast<char16_t>(QStringView(text).mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += 6;
+        } else {
+            out += text[i];
+        }
+    }
+    text = std::move(out);
+}
+
+namespace {
+
+// The local part of a name: "x:c" is "c". Namespaces are not resolved (cheaper by a good
+// part of the parse): a workbook part uses one namespace for its elements, whatever prefix.
+const char* localName(const char* name)
+{
+    for (const char* p = name; *p; ++p)
+        if (*p == ':')
+            return p + 1;
+    return name;
+}
+
+// An attribute without a prefix (r, t, s); null when absent.
+const char* attribute(const char** attributes, const char* name)
+{
+    for (const char** a = attributes; *a; a += 2)
+        if (std::strcmp(a[0], name) == 0)
+            return a[1];
+    return nullptr;
+}
+
+// Feeds a part through expat into a handler with start(name, attributes), end(name) and
+// text(data, length). A handler's exception stops the parser and is thrown again here.
+template <typename Handler>
+class ExpatParse {
+public:
+    ExpatParse(Handler& handler, QIODevice& part, const QString& name)
+        : m_handler(handler), m_part(part), m_name(name), m_parser(XML_ParserCreate(nullptr))
+    {
+        if (!m_parser)
+            throw WorkbookError(Failure::TooLarge, QStringLiteral("XML parser"));
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &ExpatParse::onStart, &ExpatParse::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &ExpatParse::onText);
+        // No document type in a workbook part: refusing it refuses entity tricks with it.
+        XML_SetStartDoctypeDeclHandler(m_parser, &ExpatParse::onDoctype);
+    }
+    ~ExpatParse() { XML_ParserFree(m_parser); }
+    ExpatParse(const ExpatParse&) = delete;
+    ExpatParse& operator=(const ExpatParse&) = delete;
+
+    void run()
+    {
+        constexpr int kChunk = 1 << 18;
+        for (;;) {
+            void* buffer = XML_GetBuffer(m_parser, kChunk);
+            if (!buffer)
+                throw WorkbookError(Failure::TooLarge, m_name);
+            const qint64 n = m_part.read(static_cast<char*>(buffer), kChunk);
+            if (n < 0)
+                partFailed();
+            const XML_Status status = XML_ParseBuffer(m_parser, static_cast<int>(n), n == 0);
+            if (m_error)
+                std::rethrow_exception(m_error);
+            if (status != XML_STATUS_OK)
+                throw WorkbookError(Failure::Damaged,
+                                    m_name + QStringLiteral(": ") + QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+            if (n == 0)
+                return;
+        }
+    }
+
+private:
+    [[noreturn]] void partFailed() const
+    {
+        if (const auto* zipPart = dynamic_cast<const ZipPartDevice*>(&m_part); zipPart && zipPart->failure())
+            throw WorkbookError(*zipPart->failure(), m_name);
+        throw WorkbookError(Failure::Damaged, m_name + QStringLiteral(": ") + m_part.errorString());
+    }
+
+    template <typename F>
+    static void guarded(void* self, F&& f)
+    {
+        auto* me = static_cast<ExpatParse*>(self);
+        if (me->m_error)
+            return;
+        try {
+            f(me->m_handler);
+        } catch (...) {
+            me->m_error = std::current_exception();
+            XML_StopParser(me->m_parser, XML_FALSE);
+        }
+    }
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        guarded(self, [&](Handler& h) { h.start(localName(name), attributes); });
+    }
+    static void XMLCALL onEnd(void* self, const XML_Char* name)
+    {
+        guarded(self, [&](Handler& h) { h.end(localName(name)); });
+    }
+    static void XMLCALL onText(void* self, const XML_Char* data, int length)
+    {
+        guarded(self, [&](Handler& h) { h.text(data, length); });
+    }
+    static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        guarded(self, [](Handler&) { throw WorkbookError(Failure::Damaged, QStringLiteral("document type")); });
+    }
+
+    Handler& m_handler;
+    QIODevice& m_part;
+    QString m_name;
+    XML_Parser m_parser;
+    std::exception_ptr m_error;
+};
+
+// Text gathered from character data, bounded: far past any cell, a hostile part stops.
+class TextBuffer {
+public:
+    explicit TextBuffer(const Limits& limits) : m_max(4 * static_cast<size_t>(limits.maxCellLength) + 256) {}
+    void clear() { m_bytes.clear(); }
+    void append(const char* data, int length, qint64 row)
+    {
+        if (m_bytes.size() + static_cast<size_t>(length) > m_max)
+            throw WorkbookError(Failure::CellTooLong, {}, row);
+        m_bytes.append(data, static_cast<size_t>(length));
+    }
+    QString text() const { return QString::fromUtf8(m_bytes.data(), static_cast<qsizetype>(m_bytes.size())); }
+
+private:
+    size_t m_max;
+    std::string m_bytes;
+};
+
+class SharedStringsHandler {
+public:
+    explicit SharedStringsHandler(const Limits& limits) : m_text(limits) {}
+
+    void start(const char* name, const char**)
+    {
+        if (std::strcmp(name, "si") == 0) {
+            m_inItem = true;
+            m_phonetic = 0;
+            m_text.clear();
+        } else if (m_inItem && std::strcmp(name, "rPh") == 0) {
+            ++m_phonetic;
+        } else if (m_inItem && m_phonetic == 0 && std::strcmp(name, "t") == 0) {
+            m_capture = true;
+        }
+    }
+    void end(const char* name)
+    {
+        if (std::strcmp(name, "t") == 0) {
+            m_capture = false;
+        } else if (std::strcmp(name, "rPh") == 0 && m_phonetic > 0) {
+            --m_phonetic;
+        } else if (std::strcmp(name, "si") == 0 && m_inItem) {
+            QString text = m_text.text();
+            unescapeText(text);
+            strings.push_back(std::move(text));
+            m_inItem = false;
+        }
+    }
+    void text(const char* data, int length)
+    {
+        if (m_capture)
+            m_text.append(data, length, -1);
+    }
+
+    std::vector<QString> strings;
+
+private:
+    TextBuffer m_text;
+    bool m_inItem = false;
+    bool m_capture = false;
+    int m_phonetic = 0;
+};
+
+// "B12" -> column 1 (0-based); -1 when the reference has no letters or too many.
+int referenceColumn(const char* reference)
+{
+    int column = 0;
+    int letters = 0;
+    for (const char* p = reference; *p; ++p) {
+        const char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            column = column * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            column = column * 26 + (c - 'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+bool parseWhole(const char* text, qint64& value)
+{
+    if (!text || !*text)
+        return false;
+    qint64 v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || v > (INT64_MAX - 9) / 10)
+            return false;
+        v = v * 10 + (*p - '0');
+    }
+    value = v;
+    return true;
+}
+
+QString isoDateText(const QString& value)
+{
+    // 2024-03-05T08:30:00(.000)(Z): the date, and the time of day unless it is midnight.
+    if (value.size() < 10)
+        return value;
+    const QString date = value.left(10);
+    const qsizetype t = value.indexOf(QLatin1Char('T'));
+    if (t < 0)
+        return date;
+    const QString time = value.mid(t + 1, 8);
+    return time.isEmpty() || time == QLatin1String("00:00:00") ? date : date + QLatin1Char(' ') + time;
+}
+
+class SheetHandler {
+public:
+    SheetHandler(const SheetStyles& styles, SheetSink& sink, const Limits& limits, QIODevice& part, qint64 total)
+        : m_styles(styles), m_sink(sink), m_limits(limits), m_part(part), m_total(total), m_text(limits)
+    {
+    }
+
+    void start(const char* name, const char** attributes)
+    {
+        if (m_inCell) {
+            if (std::strcmp(name, "v") == 0 && !m_inInline) {
+                m_text.clear();
+                m_capture = true;
+            } else if (std::strcmp(name, "is") == 0) {
+                m_inInline = true;
+                m_phonetic = 0;
+                m_text.clear();
+            } else if (m_inInline && std::strcmp(name, "rPh") == 0) {
+                ++m_phonetic;
+            } else if (m_inInline && m_phonetic == 0 && std::strcmp(name, "t") == 0) {
+                m_capture = true;
+            }
+        } else if (m_inRow && std::strcmp(name, "c") == 0) {
+            beginCell(attributes);
+        } else if (m_inSheetData && std::strcmp(name, "row") == 0) {
+            beginRow(attributes);
+        } else if (std::strcmp(name, "sheetData") == 0) {
+            m_inSheetData = true;
+        }
+    }
+
+    void end(const char* name)
+    {
+        if (m_inCell) {
+            if (std::strcmp(name, "v") == 0 && m_capture) {
+                m_capture = false;
+                m_value = m_text.text();
+                m_hasValue = true;
+            } else if (std::strcmp(name, "t") == 0) {
+                m_capture = false;
+            } else if (std::strcmp(name, "rPh") == 0 && m_phonetic > 0) {
+                --m_phonetic;
+            } else if (std::strcmp(name, "is") == 0) {
+                m_inInline = false;
+                m_value = m_text.text();
+                m_hasValue = true;
+            } else if (std::strcmp(name, "c") == 0) {
+                m_inCell = false;
+                endCell();
+            }
+        } else if (m_inRow && std::strcmp(name, "row") == 0) {
+            endRow();
+        } else if (std::strcmp(name, "sheetData") == 0) {
+            m_inSheetData = false;
+        }
+    }
+
+    void text(const char* data, int length)
+    {
+        if (m_capture)
+            m_text.append(data, length, m_row);
+    }
+
+    void finish()
+    {
+        if (!m_sink.progress(m_total, m_total))
+            throw WorkbookError(Failure::Cancelled);
+    }
+
+private:
+    void beginRow(const char** attributes)
+    {
+        qint64 number = m_row + 1;
+        if (const char* r = attribute(attributes, "r"); r && !parseWhole(r, number))
+            throw WorkbookError(Failure::Damaged, QStringLiteral("row number"));
+        if (number <= m_row)
+            throw WorkbookError(Failure::Damaged, QStringLiteral("rows out of order"));
+        if (number > m_limits.maxXlsxRows)
+            throw WorkbookError(Failure::TooManyRows, QString::number(m_limits.maxXlsxRows));
+        m_row = number;
+        m_inRow = true;
+        m_column = -1;
+        m_cells.clear();
+        m_filled = false;
+    }
+
+    void endRow()
+    {
+        m_inRow = false;
+        if (m_filled)
+            m_sink.row(m_row, m_cells);
+        if (++m_rowsSeen % 1024 == 0) {
+            const auto* zipPart = dynamic_cast<const ZipPartDevice*>(&m_part);
+            if (!m_sink.progress(zipPart ? zipPart->inflated() : m_part.pos(), m_total))
+                throw WorkbookError(Failure::Cancelled);
+        }
+    }
+
+    void beginCell(const char** attributes)
+    {
+        const char* reference = attribute(attributes, "r");
+        const int column = reference ? referenceColumn(reference) : m_column + 1;
+        if (column < 0)
+            throw WorkbookError(Failure::Damaged, QStringLiteral("cell reference"));
+        if (column <= m_column)
+            throw WorkbookError(Failure::Damaged, QStringLiteral("cells out of order"));
+        if (column >= m_limits.maxColumns)
+            throw WorkbookError(Failure::TooManyColumns, QString::number(m_limits.maxColumns), m_row);
+        m_column = column;
+        const char* type = attribute(attributes, "t");
+        m_type = !type ? 'n'
+            : std::strcmp(type, "s") == 0         ? 's'
+            : std::strcmp(type, "inlineStr") == 0 ? 'i'
+            : std::strcmp(type, "str") == 0       ? 'f'
+            : std::strcmp(type, "b") == 0         ? 'b'
+            : std::strcmp(type, "e") == 0         ? 'e'
+            : std::strcmp(type, "d") == 0         ? 'd'
+                                                  : 'n';
+        m_kind = NumberKind::Number;
+        qint64 style = 0;
+        if (const char* s = attribute(attributes, "s"); s && parseWhole(s, style)
+            && static_cast<quint64>(style) < m_styles.numberKinds.size())
+            m_kind = m_styles.numberKinds[static_cast<size_t>(style)];
+        m_inCell = true;
+        m_inInline = false;
+        m_capture = false;
+        m_hasValue = false;
+        m_value.clear();
+    }
+
+    void endCell()
+    {
+        if (!m_hasValue)
+            return;
+        QString text;
+        switch (m_type) {
+        case 's': {
+            bool ok = false;
+            const qulonglong index = QStringView(m_value).trimmed().toULongLong(&ok);
+            if (!ok || index >= m_styles.strings.size())
+                throw WorkbookError(Failure::Damaged, QStringLiteral("shared string index"), m_row);
+            text = m_styles.strings[index];
+            break;
+        }
+        case 'i':
+        case 'f':
+            unescapeText(m_value);
+            text = std::move(m_value);
+            break;
+        case 'b':
+            text = booleanText(QStringView(m_value).trimmed() == QLatin1String("1"));
+            break;
+        case 'e':
+            return;
+        case 'd':
+            text = isoDateText(m_value.trimmed());
+            break;
+        default: {
+            bool ok = false;
+            const double number = QStringView(m_value).trimmed().toDouble(&ok);
+            if (!ok)
+                text = std::move(m_value);
+            else if (m_kind == NumberKind::Number)
+                text = numberText(number);
+            else
+                text = dateText(number, m_styles.date1904, m_kind == NumberKind::Time);
+        }
+        }
+        if (text.isEmpty())
+            return;
+        if (text.size() > m_limits.maxCellLength)
+            throw WorkbookError(Failure::CellTooLong, {}, m_row);
+        if (m_cells.size() <= m_column)
+            m_cells.resize(m_column + 1);
+        m_cells[m_column] = std::move(text);
+        m_filled = true;
+    }
+
+    const SheetStyles& m_styles;
+    SheetSink& m_sink;
+    const Limits& m_limits;
+    QIODevice& m_part;
+    qint64 m_total;
+    TextBuffer m_text;
+    bool m_inSheetData = false;
+    bool m_inRow = false;
+    bool m_inCell = false;
+    bool m_inInline = false;
+    bool m_capture = false;
+    bool m_hasValue = false;
+    bool m_filled = false;
+    int m_phonetic = 0;
+    char m_type = 'n';
+    NumberKind m_kind = NumberKind::Number;
+    qint64 m_row = 0;
+    qint64 m_rowsSeen = 0;
+    int m_column = -1;
+    QString m_value;
+    QList<QString> m_cells;
+};
+
+} // namespace
+
+std::vector<QString> readSharedStrings(QIODevice& part, const QString& name, const Limits& limits)
+{
+    SharedStringsHandler handler(limits);
+    ExpatParse<SharedStringsHandler>(handler, part, name).run();
+    return std::move(handler.strings);
+}
+
+void readSheetRows(QIODevice& part, const QString& name, qint64 progressTotal, const SheetStyles& styles,
+                   SheetSink& sink, const Limits& limits)
+{
+    SheetHandler handler(styles, sink, limits, part, progressTotal);
+    ExpatParse<SheetHandler>(handler, part, name).run();
+    handler.finish();
+}
+
+} // namespace kelvaro::workbook

@@ -1,0 +1,236 @@
+#include "xlsxreader.h"
+#include "cellformat.h"
+#include "xlsxparts.h"
+#include "ziparchive.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <vector>
+
+namespace kelvaro::workbook {
+
+namespace {
+
+const QString kRelationshipsNamespaceSuffix = QStringLiteral("relationships");
+
+struct Package {
+    QString sheetPart;
+    QString sharedStringsPart;
+    QString stylesPart;
+    bool date1904 = false;
+};
+
+// The XML of one part, with the part's own failure (too large, broken stream) told apart
+// from broken XML.
+class PartReader {
+public:
+    PartReader(const ZipArchive& zip, const QString& part, qint64 limit) : m_part(part)
+    {
+        m_device = zip.open(part, limit);
+        if (m_device)
+            xml.setDevice(m_device.get());
+    }
+    bool exists() const { return m_device != nullptr; }
+    QIODevice* device() const { return m_device.get(); }
+
+    // Throws when the XML ended in an error.
+    void finish() const
+    {
+        if (!xml.hasError())
+            return;
+        if (const auto* part = dynamic_cast<const ZipPartDevice*>(m_device.get()); part && part->failure())
+            throw WorkbookError(*part->failure(), m_part);
+        throw WorkbookError(Failure::Damaged, m_part + QStringLiteral(": ") + xml.errorString());
+    }
+
+    QXmlStreamReader xml;
+
+private:
+    QString m_part;
+    std::unique_ptr<QIODevice> m_device;
+};
+
+QString folderOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship's target as a part name: absolute from the package root, or relative
+// to the folder of the part that holds the relationship.
+QString resolveTarget(const QString& sourceFolder, QString target)
+{
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList segments;
+    const QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : sourceFolder + target;
+    for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("..")) {
+            if (!segments.isEmpty())
+                segments.removeLast();
+        } else if (segment != QLatin1String("."))
+            segments << segment;
+    }
+    return segments.join(QLatin1Char('/'));
+}
+
+QString relationshipsOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString type; // the last segment of the type URI: officeDocument, worksheet, sharedStrings, styles
+    QString target;
+};
+
+QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& part, const Limits& limits)
+{
+    QHash<QString, Relationship> relationships;
+    PartReader reader(zip, relationshipsOf(part), limits.maxSmallPartBytes);
+    if (!reader.exists())
+        return relationships;
+    const QString folder = folderOf(part);
+    while (!reader.xml.atEnd()) {
+        if (reader.xml.readNext() != QXmlStreamReader::StartElement || reader.xml.name() != QLatin1String("Relationship"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.xml.attributes();
+        if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+            continue;
+        const QString type = attributes.value(QLatin1String("Type")).toString();
+        relationships.insert(attributes.value(QLatin1String("Id")).toString(),
+                             {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
+                              resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
+    }
+    reader.finish();
+    return relationships;
+}
+
+bool xmlTrue(QStringView value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits& limits)
+{
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    for (const Relationship& r : readRelationships(zip, QString(), limits))
+        if (r.type == QLatin1String("officeDocument"))
+            workbookPart = r.target;
+
+    Package package;
+    QString sheetId;
+    {
+        PartReader reader(zip, workbookPart, limits.maxSmallPartBytes);
+        if (!reader.exists())
+            throw WorkbookError(Failure::NotWorkbook, QStringLiteral("no workbook part"));
+        bool sawWorkbook = false;
+        while (!reader.xml.atEnd()) {
+            if (reader.xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = reader.xml.name();
+            if (name == QLatin1String("workbook")) {
+                sawWorkbook = true;
+            } else if (name == QLatin1String("workbookPr")) {
+                package.date1904 = xmlTrue(reader.xml.attributes().value(QLatin1String("date1904")));
+            } else if (name == QLatin1String("sheet") && sheetId.isEmpty()) {
+                const QXmlStreamAttributes attributes = reader.xml.attributes();
+                if (attributes.value(QLatin1String("name")).compare(sheetName, Qt::CaseInsensitive) != 0)
+                    continue;
+                // r:id, whatever prefix and relationships namespace (transitional or strict) it has.
+                for (const QXmlStreamAttribute& a : attributes)
+                    if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(kRelationshipsNamespaceSuffix))
+                        sheetId = a.value().toString();
+                if (sheetId.isEmpty())
+                    throw WorkbookError(Failure::Damaged, QStringLiteral("sheet without relationship"));
+            }
+        }
+        reader.finish();
+        if (!sawWorkbook)
+            throw WorkbookError(Failure::NotWorkbook, workbookPart);
+    }
+    if (sheetId.isEmpty())
+        throw WorkbookError(Failure::NoSheet, sheetName);
+
+    const QHash<QString, Relationship> relationships = readRelationships(zip, workbookPart, limits);
+    for (const Relationship& r : relationships) {
+        if (r.type == QLatin1String("sharedStrings"))
+            package.sharedStringsPart = r.target;
+        else if (r.type == QLatin1String("styles"))
+            package.stylesPart = r.target;
+    }
+    const auto sheet = relationships.constFind(sheetId);
+    if (sheet == relationships.cend() || !zip.contains(sheet->target))
+        throw WorkbookError(Failure::Damaged, QStringLiteral("sheet part missing"));
+    package.sheetPart = sheet->target;
+    return package;
+}
+
+std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, const Limits& limits)
+{
+    std::vector<NumberKind> kinds;
+    if (part.isEmpty())
+        return kinds;
+    PartReader reader(zip, part, limits.maxSmallPartBytes);
+    if (!reader.exists())
+        return kinds;
+    QHash<int, NumberKind> customFormats;
+    QString sectionName;
+    while (!reader.xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.xml.readNext();
+        if (token == QXmlStreamReader::EndElement && reader.xml.name() == sectionName) {
+            sectionName.clear();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = reader.xml.name();
+        if (name == QLatin1String("numFmts") || name == QLatin1String("cellXfs")) {
+            sectionName = name.toString();
+        } else if (name == QLatin1String("numFmt") && sectionName == QLatin1String("numFmts")) {
+            const QXmlStreamAttributes a = reader.xml.attributes();
+            const QStringView code = a.value(QLatin1String("formatCode"));
+            customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                 isTimeOnlyFormatCode(code) ? NumberKind::Time
+                                 : isDateFormatCode(code)   ? NumberKind::Date
+                                                            : NumberKind::Number);
+        } else if (name == QLatin1String("xf") && sectionName == QLatin1String("cellXfs")) {
+            if (kinds.size() >= 65536)
+                throw WorkbookError(Failure::Damaged, QStringLiteral("too many styles"));
+            const int id = reader.xml.attributes().value(QLatin1String("numFmtId")).toInt();
+            const auto custom = customFormats.constFind(id);
+            kinds.push_back(custom != customFormats.cend() ? *custom
+                            : isTimeOnlyFormat(id)         ? NumberKind::Time
+                            : isDateFormat(id)             ? NumberKind::Date
+                                                           : NumberKind::Number);
+        }
+    }
+    reader.finish();
+    return kinds;
+}
+
+} // namespace
+
+void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSink& sink, const Limits& limits)
+{
+    const ZipArchive zip(bytes);
+    const Package package = findSheet(zip, sheetName, limits);
+    if (!sink.progress(0, 1))
+        throw WorkbookError(Failure::Cancelled);
+    const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits);
+    std::vector<QString> strings;
+    if (!package.sharedStringsPart.isEmpty()) {
+        if (const std::unique_ptr<QIODevice> part = zip.open(package.sharedStringsPart, limits.maxPartBytes / 4))
+            strings = readSharedStrings(*part, package.sharedStringsPart, limits);
+    }
+    if (!sink.progress(0, 1))
+        throw WorkbookError(Failure::Cancelled);
+    const std::unique_ptr<QIODevice> sheet = zip.open(package.sheetPart, limits.maxPartBytes);
+    if (!sheet)
+        throw WorkbookError(Failure::Damaged, QStringLiteral("sheet part missing"));
+    const qint64 total = static_cast<const ZipPartDevice*>(sheet.get())->declaredSize();
+    readSheetRows(*sheet, package.sheetPart, total, {strings, styles, package.date1904}, sink, limits);
+}
+
+} // namespace kelvaro::workbook

@@ -1,0 +1,189 @@
+#include "labellayout.h"
+
+#include "barcode.h"
+#include "brand.h"
+#include "fontmap.h"
+
+#include <cmath>
+
+namespace kelvaro {
+
+namespace {
+
+QRectF pxFromMm(const QRectF& mm)
+{
+    return {units::pxFromMm(mm.x()), units::pxFromMm(mm.y()), units::pxFromMm(mm.width()), units::pxFromMm(mm.height())};
+}
+
+// A font in whole layout pixels, as the label's 96 px per inch design measured it
+// (10 pt is 13 px): the same on every device once the painter is scaled.
+QFont labelFont(const QString& family, qreal pointSize, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(std::max(1, int(std::lround(pointSize * units::kPxPerInch / 72.0))));
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// An address block's lines shaped at their places, so painting draws glyphs without shaping
+// them again.
+void shape(LabelItem& item)
+{
+    item.glyphs.clear();
+    for (const TextLine& line : item.lines)
+        layoutSingleLine(line.text, item.font, line.origin - QPointF(0, line.ascent), &item.glyphs);
+}
+
+void layOutText(LabelItem& item)
+{
+    if (item.value.isEmpty())
+        return;
+    // A data text keeps to one line: a line break inside the value prints as a blank.
+    QString text = item.value;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    item.lines.push_back(layoutSingleLine(text, item.font, item.box.topLeft(), &item.glyphs));
+    item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
+}
+
+// The symbol centred on the box (unshifted, so a shift never changes whether it prints),
+// its left edge on the printer's dot grid.
+void layOutBarcode(LabelItem& item, const QRectF& unshiftedMm, QPoint shift)
+{
+    const std::optional<barcode::Code128> code = barcode::encodeCode128(item.value);
+    if (!code)
+        return;
+    int perModule = int(std::floor(unshiftedMm.width() / (code->modules * barcode::kDotMm)));
+    if (perModule < barcode::kMinDotsPerModule) {
+        perModule = barcode::kMinDotsPerModule;
+        const double half = (code->modules + 2 * barcode::kQuietZoneModules) * perModule * barcode::kDotMm / 2;
+        const double centre = unshiftedMm.center().x();
+        if (centre - half < 0 || centre + half > ThermalLabel::kPaperWidthMm)
+            return; // more than the label can hold: the text alone
+    }
+    const double moduleMm = perModule * barcode::kDotMm;
+    const double widthMm = code->modules * moduleMm;
+    const double shiftXmm = units::mmFromPx(shift.x());
+    const double leftMm = std::round((unshiftedMm.center().x() + shiftXmm - widthMm / 2) / barcode::kDotMm) * barcode::kDotMm;
+    const double modulePx = units::pxFromMm(moduleMm);
+    const double left = units::pxFromMm(leftMm);
+    const QRectF& box = item.box;
+    item.dotsPerModule = perModule;
+    item.symbol = QRectF(left, box.top(), code->modules * modulePx, box.height());
+    const double quiet = barcode::kQuietZoneModules * modulePx;
+    item.quietZone = item.symbol.adjusted(-quiet, 0, quiet, 0);
+    item.bars.reserve(code->bars.size());
+    for (const barcode::Code128::Bar& bar : code->bars)
+        item.bars.emplace_back(left + bar.start * modulePx, box.top(), bar.width * modulePx, box.height());
+}
+
+QString placeholderOr(const LabelComponent& c, const RowValues& row, bool columnNames)
+{
+    return columnNames ? c.column : row.value(c.column);
+}
+
+} // namespace
+
+QSize LabelLayout::bandSize()
+{
+    return {units::wholePxFromMm(ThermalLabel::kPaperWidthMm), units::wholePxFromMm(ThermalLabel::kBandLengthMm)};
+}
+
+const LabelItem* LabelLayout::item(const QString& name) const
+{
+    for (const LabelItem& i : items)
+        if (i.component->name == name)
+            return &i;
+    return nullptr;
+}
+
+namespace {
+
+bool readsRecipient(const LabelComponent& c)
+{
+    return (c.kind == LabelKind::Data || c.kind == LabelKind::Address || c.kind == LabelKind::Barcode) &&
+           c.side == Side::Recipient;
+}
+
+LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelState& state)
+{
+    LabelItem item;
+    item.component = &c;
+    item.box = pxFromMm(c.boxMm).translated(state.shift);
+    if (!c.fontFamily.isEmpty())
+        item.font = labelFont(c.fontFamily, c.pointSize, c.bold);
+    switch (c.kind) {
+    case LabelKind::Brand:
+        item.value = brand::lineText();
+        layOutText(item);
+        break;
+    case LabelKind::Text:
+        item.value = c.caption;
+        layOutText(item);
+        break;
+    case LabelKind::Date:
+        item.value = state.date;
+        layOutText(item);
+        break;
+    case LabelKind::Rule:
+        break;
+    case LabelKind::Data:
+        item.value = placeholderOr(c, row, state.columnNames);
+        layOutText(item);
+        break;
+    case LabelKind::Address:
+        // The screen memo breaks the lines; the printed block gets them as they are.
+        item.value = row.value(c.column);
+        item.lines = layoutText(item.value, item.font, item.box);
+        shape(item);
+        break;
+    case LabelKind::Barcode:
+        if (state.columnNames) {
+            // Not rendered yet: the column's name, in the font of the text beneath.
+            item.value = c.column;
+            item.font = labelFont(fonts::song(), 11, false);
+            layOutText(item);
+            item.box = pxFromMm(c.boxMm).translated(state.shift);
+        } else {
+            item.value = row.value(c.column);
+            layOutBarcode(item, c.boxMm, state.shift);
+        }
+        break;
+    }
+    return item;
+}
+
+} // namespace
+
+LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state)
+    : m_label(&label), m_state(state)
+{
+    m_shared.shift = state.shift;
+    m_shared.items.reserve(label.components.size());
+    for (const LabelComponent& c : label.components) {
+        if (readsRecipient(c)) {
+            LabelItem placeholder;
+            placeholder.component = &c;
+            m_shared.items.push_back(std::move(placeholder));
+        } else {
+            m_shared.items.push_back(layOutItem(c, sender, state));
+        }
+    }
+}
+
+LabelLayout LabelLayouter::layout(const RowValues& recipient) const
+{
+    LabelLayout page = m_shared;
+    for (LabelItem& item : page.items)
+        if (readsRecipient(*item.component))
+            item = layOutItem(*item.component, recipient, m_state);
+    return page;
+}
+
+LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, const RowValues& recipient,
+                        const LabelState& state)
+{
+    return LabelLayouter(label, sender, state).layout(recipient);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pagelayout.h"
+#include "printstate.h"
+#include "templates/thermallabel.h"
+
+#include <QDate>
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <vector>
+
+namespace kelvaro {
+
+// What a thermal window keeps for its label besides the rows: the shift of every component
+// in px and the text of the date (the caption "日期" until the first print or preview).
+// Before its first print or preview the window shows the data texts' column names, as a
+// label that has not been rendered yet does.
+struct LabelState {
+    QPoint shift;
+    QString date = dateCaption();
+    bool columnNames = false;
+
+    static QString dateCaption() { return QStringLiteral("日期"); }
+    // The date as a print stamps it: "2026-03-05".
+    static QString dateStamp(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+};
+
+// A component as it comes out on one label, in px at 96 per inch from the paper's top-left
+// corner, after the shift.
+struct LabelItem {
+    const LabelComponent* component = nullptr; // the label's; outlives every layout
+    QRectF box;     // a data text's box is widened to its line; a barcode's is its component's box
+    QString value;  // the column's text, the caption or the date
+    QFont font;
+    std::vector<TextLine> lines; // one for a text, the block's lines for an address
+    QList<QGlyphRun> glyphs;     // the lines shaped once, at their places: what is painted
+    // A barcode's symbol: its bars and, around them, the clear space no other mark enters.
+    // No bars: the value is printed as text alone (or nothing when empty).
+    std::vector<QRectF> bars;
+    QRectF symbol;
+    QRectF quietZone;
+    int dotsPerModule = 0;
+
+    const QString& name() const { return component->name; }
+    LabelKind kind() const { return component->kind; }
+};
+
+// One thermal label, laid out once and painted on any device.
+struct LabelLayout {
+    QPoint shift;
+    std::vector<LabelItem> items; // in the label's painting order
+
+    static QSizeF paperSizeMm() { return ThermalLabel::paperSizeMm(); }
+    // The band on screen: 100.01 x 180.18 mm in whole px.
+    static QSize bandSize();
+    const LabelItem* item(const QString& name) const;
+};
+
+// Lays out the label with the sender's and the recipient's columns. A barcode's module is the
+// largest whole number of printer dots (at least 2) with which the symbol fits its box; a
+// symbol that does not fit even so is drawn wider than its box when it stays on the label
+// with its quiet zones, and otherwise left out for the text alone.
+LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, const RowValues& recipient,
+                        const LabelState& state = {});
+
+// The labels of one job share their sender, shift and date: what does not depend on the
+// recipient is laid out once, and each label only adds its recipient's items.
+class LabelLayouter {
+public:
+    LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state);
+    LabelLayout layout(const RowValues& recipient) const;
+
+private:
+    const ThermalLabel* m_label;
+    LabelState m_state;
+    LabelLayout m_shared; // every item, those of the recipient still empty
+};
+
+} // namespace kelvaro

@@ -1,0 +1,237 @@
+// The import on a temporary data.mdb: a workbook written by another program replaces the
+// import book whole, or nothing changes and the second line of the message says why.
+#include "support/testdatabase.h"
+
+#include "books/database.h"
+#include "books/importbook.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvaro;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("KELVARO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/import/") + name;
+}
+
+const QString kFailed = QStringLiteral("批量导入EXCEL失败！\n");
+
+// The recipients of every recipients-* fixture as the import book holds them, in table
+// order: 姓名 城市 收件单位 邮编 地址 手机 电话 内件品名 数量 运单号 备注. The empty row and the
+// row with only the ignored column are left out.
+QList<QStringList> expectedBook(bool xls)
+{
+    return {
+        {"张三", "北京", "北京某某科技有限公司", "100080", "海淀区中关村大街1号", "13812345678", "010-62345678", "茶叶", "2",
+         "6228480402564890018", "含,逗号和\"引号\""},
+        {"李四", "上海", "", "200000", "浦东新区\n世纪大道100号", "13987654321", "", "衣服", "1.5", "1234567890123456",
+         "2024-03-05"},
+        // FreeXL hands back an .xls boolean as 1.
+        {"王五", "广州", "  前后有空格  ", "510000", "天河区", "13700000000", "", "书", xls ? "1" : "TRUE", "YT0001", "0.1"},
+        {"赵六", "", "", "", "", "", "", "", "", "", ""},
+    };
+}
+
+const QList<QHash<QString, QString>> kEarlierRows = {
+    {{"姓名", "旧甲"}, {"手机", "13000000001"}},
+    {{"姓名", "旧乙"}, {"城市", "杭州"}},
+};
+
+const QList<QStringList> kEarlierBook = {
+    {"旧甲", "", "", "", "", "13000000001", "", "", "", "", ""},
+    {"旧乙", "杭州", "", "", "", "", "", "", "", "", ""},
+};
+
+// The rows as stored, NULL read as empty.
+QList<QStringList> stored(const test::TestDatabase& db)
+{
+    QList<QStringList> rows = db.rows(QStringLiteral("excel"));
+    for (QStringList& row : rows)
+        for (QString& cell : row)
+            cell = cell.isNull() ? QString() : cell;
+    return rows;
+}
+
+// Answers the progress reports from a script: cancels at the given report (1-based).
+class CancelAt : public ImportProgress {
+public:
+    explicit CancelAt(int call) : m_call(call) {}
+    bool report(Stage stage, qint64 done, qint64 total) override
+    {
+        orderOk = orderOk && !(m_last == Stage::Writing && stage == Stage::Reading) && done >= 0 && done <= total;
+        m_last = stage;
+        return ++calls != m_call;
+    }
+    int calls = 0;
+    bool orderOk = true;
+
+private:
+    int m_call;
+    Stage m_last = Stage::Reading;
+};
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyWriterImports_data();
+    void everyWriterImports();
+    void failuresSayWhyAndChangeNothing_data();
+    void failuresSayWhyAndChangeNothing();
+    void importingTwiceKeepsTheRowsOnce();
+    void pathWithBlanksInside();
+    void cancelAtAnyPointChangesNothing();
+    void databaseFailureRollsBack();
+    void rowsAreReadBeforeAnythingIsDeleted();
+
+private:
+    std::unique_ptr<test::TestDatabase> m_db;
+    std::unique_ptr<DatabaseConnection> m_connection;
+};
+
+void TestImport::init()
+{
+    m_db = std::make_unique<test::TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_db->insert(QStringLiteral("excel"), kEarlierRows);
+    m_connection = std::make_unique<DatabaseConnection>(m_db->path(), QStringLiteral("import-test"));
+}
+
+void TestImport::cleanup()
+{
+    m_connection.reset();
+    m_db.reset();
+}
+
+void TestImport::everyWriterImports_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* name : {"recipients-xlwt.xls", "recipients-ssconvert.xls", "recipients-openpyxl.xlsx",
+                             "recipients-ssconvert.xlsx", "recipients-utf8.csv", "recipients-utf8-bom.csv",
+                             "recipients-gbk.csv", "recipients-tabs.csv"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestImport::everyWriterImports()
+{
+    QFETCH(QString, file);
+    const ImportOutcome outcome = importWorkbook(*m_connection, fixture(file));
+    QCOMPARE(outcome.message, QStringLiteral("批量导入EXCEL成功！"));
+    QVERIFY(outcome.succeeded);
+    QCOMPARE(stored(*m_db), expectedBook(file.endsWith(QLatin1String(".xls"))));
+}
+
+void TestImport::failuresSayWhyAndChangeNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    const QString allTitles = QStringLiteral("姓名、城市、收件单位、邮编、地址、手机、电话、内件品名、数量、运单号、备注");
+    QTest::newRow("运单号 missing") << fixture(QStringLiteral("missing-waybill.xls")) << "第一行缺少标题：运单号。";
+    QTest::newRow("two missing") << fixture(QStringLiteral("missing-two.xlsx")) << "第一行缺少标题：运单号、备注。";
+    QTest::newRow("no Sheet1 (.xls)") << fixture(QStringLiteral("no-sheet1.xls")) << "工作簿中没有名为 Sheet1 的工作表。";
+    QTest::newRow("no Sheet1 (.xlsx)") << fixture(QStringLiteral("no-sheet1.xlsx")) << "工作簿中没有名为 Sheet1 的工作表。";
+    QTest::newRow("text named .xls") << fixture(QStringLiteral("text-renamed.xls")) << "第一行缺少标题：" + allTitles + "。";
+    QTest::newRow("truncated .xls") << fixture(QStringLiteral("truncated-xlwt.xls")) << "工作簿已损坏或不完整，无法读取。";
+    QTest::newRow("truncated .xlsx") << fixture(QStringLiteral("truncated-openpyxl.xlsx"))
+                                     << "工作簿已损坏或不完整，无法读取。";
+    const QString missing = fixture(QStringLiteral("no-such-file.xls"));
+    QTest::newRow("missing file") << missing << "文件不存在或无法读取：" + QDir::toNativeSeparators(missing);
+    QTest::newRow("empty path") << QString() << "文件不存在或无法读取：";
+    QTest::newRow("binary, not a workbook") << QStringLiteral("/proc/self/exe")
+                                            << "这不是能读取的工作簿，请选择 Excel 工作簿（.xls、.xlsx）或 CSV 文件。";
+}
+
+void TestImport::failuresSayWhyAndChangeNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const ImportOutcome outcome = importWorkbook(*m_connection, file);
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(outcome.message, kFailed + reason);
+    QCOMPARE(stored(*m_db), kEarlierBook);
+}
+
+void TestImport::importingTwiceKeepsTheRowsOnce()
+{
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(importWorkbook(*m_connection, fixture(QStringLiteral("recipients-gbk.csv"))).succeeded);
+    QCOMPARE(stored(*m_db), expectedBook(false));
+    // A failure after a success keeps the rows of the success.
+    QVERIFY(!importWorkbook(*m_connection, fixture(QStringLiteral("missing-waybill.xls"))).succeeded);
+    QCOMPARE(stored(*m_db), expectedBook(false));
+}
+
+void TestImport::pathWithBlanksInside()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("订单 三月")));
+    const QString path = dir.filePath(QStringLiteral("订单 三月/收件 人.xlsx"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("recipients-ssconvert.xlsx")), path));
+    QVERIFY(importWorkbook(*m_connection, path).succeeded);
+    QCOMPARE(stored(*m_db), expectedBook(false));
+}
+
+void TestImport::cancelAtAnyPointChangesNothing()
+{
+    // Cancel at the first report, then the second, ... until an import runs to its end:
+    // every cancelled one leaves the earlier rows.
+    for (const char* name : {"recipients-xlwt.xls", "recipients-openpyxl.xlsx", "recipients-utf8.csv"}) {
+        int call = 1;
+        for (;; ++call) {
+            CancelAt progress(call);
+            const ImportOutcome outcome = importWorkbook(*m_connection, fixture(QString::fromLatin1(name)), &progress);
+            QVERIFY(progress.orderOk);
+            if (outcome.succeeded) {
+                QVERIFY2(progress.calls < call, name);
+                break;
+            }
+            QCOMPARE(outcome.message, kFailed + QStringLiteral("导入已取消，导入簿未改变。"));
+            QCOMPARE(stored(*m_db), kEarlierBook);
+        }
+        QVERIFY2(call > 3, name); // reading and writing both asked
+        QCOMPARE(stored(*m_db), expectedBook(QByteArray(name).endsWith(".xls")));
+        m_db->exec(QStringLiteral("DELETE FROM excel"));
+        m_db->insert(QStringLiteral("excel"), kEarlierRows);
+    }
+}
+
+void TestImport::databaseFailureRollsBack()
+{
+    // The third row cannot be written (as when the disk fills): the two before it go too.
+    m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON excel WHEN NEW.\"姓名\" = '王五' "
+                              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    const ImportOutcome outcome = importWorkbook(*m_connection, fixture(QStringLiteral("recipients-utf8.csv")));
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(outcome.message, kFailed + QStringLiteral("写入数据库失败：database or disk is full"));
+    QCOMPARE(stored(*m_db), kEarlierBook);
+    // And the connection is fit for the next import.
+    m_db->exec(QStringLiteral("DROP TRIGGER refuse"));
+    QVERIFY(importWorkbook(*m_connection, fixture(QStringLiteral("recipients-utf8.csv"))).succeeded);
+    QCOMPARE(stored(*m_db), expectedBook(false));
+}
+
+void TestImport::rowsAreReadBeforeAnythingIsDeleted()
+{
+    // Reading needs no database: the whole file is read and checked before the book is touched.
+    const SnapshotRows rows = readImportRows(fixture(QStringLiteral("recipients-openpyxl.xlsx")));
+    QCOMPARE(rows.count(), 4);
+    QCOMPARE(rows.width(), 11);
+    QCOMPARE(rows.cell(1, 4), QStringLiteral("浦东新区\n世纪大道100号"));
+    try {
+        readImportRows(fixture(QStringLiteral("missing-two.xlsx")));
+        QFAIL("a workbook without 运单号 was read");
+    } catch (const ImportError& e) {
+        QCOMPARE(e.reason(), QStringLiteral("第一行缺少标题：运单号、备注。"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"

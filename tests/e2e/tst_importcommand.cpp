@@ -1,0 +1,190 @@
+// `kelvaro import FILE` as a user runs it, checked with `kelvaro list excel`; inputs that
+// once made a reader crash; and kill -9 at several moments of a large import.
+#include "support/testdatabase.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("KELVARO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
+}
+
+struct Result {
+    int code;
+    QString out;
+    QString err;
+};
+
+Result run(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, QStringLiteral("timed out")};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString sqlite(const QString& database, const QString& sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {database, sql});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+const QString kHeader = QStringLiteral("姓名\t城市\t收件单位\t邮编\t地址\t手机\t电话\t内件品名\t数量\t运单号\t备注");
+
+} // namespace
+
+class TestImportCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void importThenList();
+    void failureKeepsTheBook();
+    void usage_data();
+    void usage();
+    void inputsThatOnceCrashed();
+    void killAtAnyMomentLeavesOldOrNew();
+};
+
+void TestImportCommand::importThenList()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
+    // .xls goes through the program's FreeXL helper process, .csv is read in place.
+    for (const char* name : {"import/recipients-ssconvert.xls", "import/recipients-gbk.csv"}) {
+        const Result r = run({QStringLiteral("import"), fixture(QString::fromLatin1(name))}, db.folder());
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("批量导入EXCEL成功！\n"));
+        QCOMPARE(r.code, 0);
+        const Result list = run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder());
+        QCOMPARE(list.code, 0);
+        const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], kHeader);
+        QCOMPARE(lines[1], QStringLiteral("张三\t北京\t北京某某科技有限公司\t100080\t海淀区中关村大街1号\t13812345678\t"
+                                          "010-62345678\t茶叶\t2\t6228480402564890018\t含,逗号和\"引号\""));
+        QCOMPARE(lines[2], QStringLiteral("李四\t上海\t\t200000\t浦东新区\\n世纪大道100号\t13987654321\t\t衣服\t1.5\t"
+                                          "1234567890123456\t2024-03-05"));
+        QVERIFY(lines[3].startsWith(QStringLiteral("王五\t广州\t  前后有空格  \t510000\t")));
+        QCOMPARE(lines[4], QStringLiteral("赵六") + QString(10, QLatin1Char('\t')));
+    }
+}
+
+void TestImportCommand::failureKeepsTheBook()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
+    for (const auto& [name, reason] :
+         {std::pair{"import/no-sheet1.xls", "工作簿中没有名为 Sheet1 的工作表。"},
+          std::pair{"import/truncated-xlwt.xls", "工作簿已损坏或不完整，无法读取。"},
+          std::pair{"import/missing-two.xlsx", "第一行缺少标题：运单号、备注。"}}) {
+        const Result r = run({QStringLiteral("import"), fixture(QString::fromLatin1(name))}, db.folder());
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n") + QString::fromUtf8(reason) + QLatin1Char('\n'));
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out,
+                 kHeader + QStringLiteral("\n旧甲") + QString(10, QLatin1Char('\t')) + QLatin1Char('\n'));
+    }
+}
+
+void TestImportCommand::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no file") << QStringList{"import"};
+    QTest::newRow("two files") << QStringList{"import", "a.xls", "b.xls"};
+    QTest::newRow("empty name") << QStringList{"import", ""};
+}
+
+void TestImportCommand::usage()
+{
+    QFETCH(QStringList, arguments);
+    kelvaro::test::TestDatabase db;
+    const Result r = run(arguments, db.folder());
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains(QStringLiteral("kelvaro import FILE")));
+}
+
+void TestImportCommand::inputsThatOnceCrashed()
+{
+    // Every input that ever crashed or hung the fuzz target (scripts/fuzz.sh) stays here.
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
+    QDirIterator it(fixture(QStringLiteral("fuzz/workbook")), QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        ++files;
+        const Result r = run({QStringLiteral("import"), file}, db.folder());
+        QVERIFY2(r.code == 0 || r.code == 1, qPrintable(file));
+        QVERIFY2(r.code == 0 || r.err.startsWith(QStringLiteral("批量导入EXCEL失败！\n")), qPrintable(file));
+        QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+    QVERIFY(files > 0);
+}
+
+void TestImportCommand::killAtAnyMomentLeavesOldOrNew()
+{
+    kelvaro::test::TestDatabase db;
+    const QList<QHash<QString, QString>> old = {{{"姓名", "旧甲"}}, {{"姓名", "旧乙"}}, {{"姓名", "旧丙"}}};
+    db.insert(QStringLiteral("excel"), old);
+    const QString oldNames = QStringLiteral("旧甲\n旧乙\n旧丙");
+    const QString workbook = db.folder() + QStringLiteral("/large.csv");
+    constexpr int kRows = 200000;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,sys\n"
+                                 "w=csv.writer(open(sys.argv[1],'w',encoding='gbk',newline=''))\n"
+                                 "w.writerow('姓名 城市 收件单位 邮编 地址 手机 电话 内件品名 数量 运单号 备注'.split())\n"
+                                 "for i in range(int(sys.argv[2])):\n"
+                                 "  w.writerow(['收件人%d'%i,'杭州','某某公司','310000','西湖区文三路%d号'%i,"
+                                 "'138%08d'%i,'','茶叶','1','YT%010d'%i,''])\n"),
+                  workbook, QString::number(kRows)});
+    QVERIFY(python.waitForFinished(120000) && python.exitCode() == 0);
+
+    // How long a whole import takes here, then kills spread over that time.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run({QStringLiteral("import"), workbook}, db.folder()).code, 0);
+    const qint64 whole = clock.elapsed();
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*) FROM excel")), QString::number(kRows));
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int k = 1; k <= 12; ++k) {
+        db.exec(QStringLiteral("DELETE FROM excel"));
+        db.insert(QStringLiteral("excel"), old);
+        QProcess import;
+        import.setWorkingDirectory(db.folder());
+        import.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {QStringLiteral("import"), workbook});
+        QVERIFY(import.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(whole * k / 10));
+        import.kill(); // SIGKILL
+        import.waitForFinished();
+        // The next opening rolls back what the killed import left unfinished.
+        QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        const QString count = sqlite(db.path(), QStringLiteral("SELECT count(*) FROM excel"));
+        if (count == QLatin1String("3")) {
+            ++sawOld;
+            QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT \"姓名\" FROM excel ORDER BY rowid")), oldNames);
+        } else {
+            ++sawNew;
+            QCOMPARE(count, QString::number(kRows));
+            QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*) FROM excel WHERE \"姓名\" LIKE '旧%'")),
+                     QStringLiteral("0"));
+        }
+    }
+    qInfo("whole import %lld ms; after a kill: old book %d times, new book %d times", whole, sawOld, sawNew);
+    QVERIFY(sawOld > 0);
+}
+
+QTEST_GUILESS_MAIN(TestImportCommand)
+#include "tst_importcommand.moc"
