@@ -2,6 +2,7 @@
 #include "appinfo.h"
 #include "apptexts.h"
 #include "clickablelabel.h"
+#include "datamaintenance.h"
 #include "mainwindowframe.h"
 #include "messageservice.h"
 #include "pages/importpage.h"
@@ -39,6 +40,7 @@ MainWindow::MainWindow(MainBooks& books, MessageService& messages, PlatformServi
     m_importPage = new ImportPage(books.imports(), messages, m_frame->pages[2]);
     m_importPage->setAfterImport([this] { reopenBooksAfterImport(); });
     m_frame->pageControl->setCurrentIndex(1);
+    m_dataMaintenance = new DataMaintenance(books.recipients(), messages, this);
 
     buildMenus();
     connectToolbar();
@@ -106,6 +108,17 @@ void MainWindow::connectToolbar()
     connect(f.button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_importPage->showPage(); });
     });
+    connect(f.button(QStringLiteral("SpeedButton6")), &QToolButton::clicked, this, [this] {
+        // Only brought to the front: the edits and search fields keep their text.
+        m_frame->pageControl->setCurrentIndex(1);
+        m_dataMaintenance->exportRecipients();
+    });
+    connect(m_dataMenu->findChild<QAction*>(QStringLiteral("N1")), &QAction::triggered, m_dataMaintenance,
+            &DataMaintenance::backup);
+    connect(m_dataMenu->findChild<QAction*>(QStringLiteral("N2")), &QAction::triggered, m_dataMaintenance,
+            &DataMaintenance::restore);
+    // A restore replaced data.mdb: the program ends, as 退出软件 ends it.
+    connect(m_dataMaintenance, &DataMaintenance::restored, this, &QWidget::close);
     connect(f.button(QStringLiteral("SpeedButton7")), &QToolButton::clicked, this,
             [this] { popupBelow(m_frame->button(QStringLiteral("SpeedButton7")), m_dataMenu); });
     connect(f.button(QStringLiteral("SpeedButton8")), &QToolButton::clicked, this, [this] {

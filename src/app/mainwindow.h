@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace kelvaro {
 
+class DataMaintenance;
 class ImportPage;
 class MainBooks;
 class MessageService;
@@ -78,6 +79,7 @@ private:
     SenderPage* m_senderPage = nullptr;
     RecipientPage* m_recipientPage = nullptr;
     ImportPage* m_importPage = nullptr;
+    DataMaintenance* m_dataMaintenance = nullptr;
     QMenu* m_dataMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QMenu* m_templateMenus[4] = {};

@@ -102,10 +102,15 @@ QString BookQuery::value(const QString& column) const
 
 QString BookQuery::value(int row, int columnIndex) const
 {
+    return valueView(row, columnIndex).toString();
+}
+
+QStringView BookQuery::valueView(int row, int columnIndex) const
+{
     const auto width = static_cast<size_t>(m_columns.size());
     if (row < 0 || row >= rowCount() || columnIndex < 0 || static_cast<size_t>(columnIndex) >= width)
         return {};
-    return m_rows.cell(row, columnIndex);
+    return m_rows.cellView(row, columnIndex);
 }
 
 QHash<QString, QString> BookQuery::rowValues(int row) const

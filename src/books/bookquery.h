@@ -46,6 +46,8 @@ public:
     // Column text of the current row; empty when there is none or the column is unknown.
     QString value(const QString& column) const;
     QString value(int row, int columnIndex) const;
+    // The same without a copy, for reading a whole listing; valid until the query changes.
+    QStringView valueView(int row, int columnIndex) const;
     int columnIndex(const QString& column) const { return m_columns.indexOf(column); }
     // Every column of a row by name; empty when the row does not exist (no current row).
     QHash<QString, QString> rowValues(int row) const;

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace kelvaro {
 
 namespace {
@@ -20,6 +23,47 @@ struct Finalizer {
     sqlite3_stmt* statement = nullptr;
     ~Finalizer() { sqlite3_finalize(statement); }
 };
+
+// UTF-8 as SQLite stores it, to UTF-16, decoded the way SQLite's own conversion
+// decodes it (so both readings of a malformed text agree): a lead byte takes every
+// continuation byte after it; a surrogate, U+FFFE/U+FFFF or an overlong ASCII becomes U+FFFD.
+// Writes at most length units to `to`; returns the end.
+char16_t* decodeUtf8(char16_t* to, const unsigned char* text, int length)
+{
+    static constexpr unsigned char kLeadBits[] = {0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00};
+    for (int i = 0; i < length;) {
+        char32_t c = text[i++];
+        if (c >= 0xC0) {
+            c &= c < 0xE0 ? kLeadBits[0] : c < 0xF0 ? kLeadBits[1] : c < 0xF8 ? kLeadBits[2]
+                 : c < 0xFC ? kLeadBits[3] : c < 0xFE ? kLeadBits[4] : kLeadBits[5];
+            while (i < length && (text[i] & 0xC0) == 0x80)
+                c = (c << 6) + (text[i++] & 0x3F);
+            if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+                c = 0xFFFD;
+        }
+        if (c <= 0xFFFF) {
+            *to++ = static_cast<char16_t>(c);
+        } else {
+            *to++ = static_cast<char16_t>(0xD800 + (((c - 0x10000) >> 10) & 0x3FF));
+            *to++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+    }
+    return to;
+}
+
+sqlite3_stmt* prepareStatement(sqlite3* db, const Statement& statement, Finalizer& prepared)
+{
+    const QByteArray sql = statement.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)
+        throw engineError(db);
+    for (int i = 0; i < statement.parameters.size(); ++i) {
+        const QString& text = statement.parameters[i];
+        if (sqlite3_bind_text16(prepared.statement, i + 1, text.utf16(), static_cast<int>(text.size() * 2),
+                                SQLITE_TRANSIENT) != SQLITE_OK)
+            throw engineError(db);
+    }
+    return prepared.statement;
+}
 
 } // namespace
 
@@ -102,15 +146,7 @@ Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement
 {
     sqlite3* db = sqliteHandle(connection);
     Finalizer prepared;
-    const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)
-        throw engineError(db);
-    sqlite3_stmt* stmt = prepared.statement;
-    for (int i = 0; i < statement.parameters.size(); ++i) {
-        const QString& text = statement.parameters[i];
-        if (sqlite3_bind_text16(stmt, i + 1, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
-            throw engineError(db);
-    }
+    sqlite3_stmt* stmt = prepareStatement(db, statement, prepared);
 
     const int width = sqlite3_column_count(stmt) - 1;
     Snapshot snapshot{{}, SnapshotRows(width)};
@@ -132,4 +168,51 @@ Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement
     return snapshot;
 }
 
+void streamRows(DatabaseConnection& connection, const Statement& statement,
+                const std::function<void(const QStringList& columns)>& onColumns,
+                const std::function<void(const QStringView* cells)>& onRow)
+{
+    sqlite3* db = sqliteHandle(connection);
+    Finalizer prepared;
+    sqlite3_stmt* stmt = prepareStatement(db, statement, prepared);
+    const int width = sqlite3_column_count(stmt) - 1;
+    QStringList columns;
+    for (int c = 1; c <= width; ++c)
+        columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    onColumns(columns);
+
+    // The row's text in one buffer and views into it: no allocation per cell. A row never
+    // needs more UTF-16 units than it has UTF-8 bytes.
+    std::unique_ptr<char16_t[]> text;
+    size_t capacity = 0;
+    std::vector<const unsigned char*> bytes(static_cast<size_t>(width));
+    std::vector<int> lengths(static_cast<size_t>(width));
+    std::vector<QStringView> cells(static_cast<size_t>(width));
+    for (;;) {
+        const int step = sqlite3_step(stmt);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw engineError(db);
+        size_t total = 0;
+        for (int c = 0; c < width; ++c) {
+            bytes[static_cast<size_t>(c)] = sqlite3_column_text(stmt, c + 1);
+            lengths[static_cast<size_t>(c)] = sqlite3_column_bytes(stmt, c + 1);
+            total += static_cast<size_t>(lengths[static_cast<size_t>(c)]);
+        }
+        if (total > capacity) {
+            capacity = std::max(total, capacity * 2);
+            text = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        }
+        char16_t* at = text.get();
+        for (size_t c = 0; c < cells.size(); ++c) {
+            char16_t* end = decodeUtf8(at, bytes[c], lengths[c]);
+            cells[c] = QStringView(at, static_cast<qsizetype>(end - at));
+            at = end;
+        }
+        onRow(cells.data());
+    }
+}
+
 } // namespace kelvaro
+

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace kelvaro {
@@ -48,5 +49,12 @@ struct Snapshot {
 // SQLite's own interface (UTF-16 text, no per-cell QVariant). Throws DatabaseError with
 // the engine's message.
 Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement);
+
+// Reads the same result row by row without keeping it: the column names first, then each
+// row's cells (views valid during the call). For a whole book written elsewhere at once.
+// Throws DatabaseError with the engine's message.
+void streamRows(DatabaseConnection& connection, const Statement& statement,
+                const std::function<void(const QStringList& columns)>& onColumns,
+                const std::function<void(const QStringView* cells)>& onRow);
 
 } // namespace kelvaro

@@ -18,7 +18,10 @@ inline QString usage()
         "                     [--shift-x 像素] [--shift-y 像素] [--date YYYY-MM-DD] [--dpi N] [--screen] -o 文件.pdf|文件.png\n"
         "                                                 写出热敏窗口打印的 100 x 180 mm 标签\n"
         "      kelvaro import 文件                         用工作簿的 Sheet1 替换导入数据（.xls、.xlsx 或 .csv，\n"
-        "                                                 按内容识别），同“开始导入”\n");
+        "                                                 按内容识别），同“开始导入”\n"
+        "      kelvaro export 名称 [--search 列名 文字]    把收件人写入工作簿 名称.xls\n"
+        "      kelvaro backup 名称                         把 data.mdb 复制为 名称.bak\n"
+        "      kelvaro restore 文件                        检查文件，再用它替换 data.mdb\n");
 }
 
 inline QString unknownCommand(const QString& command)

@@ -34,6 +34,12 @@ int runCommand(const QStringList& commandLine)
         return render(arguments);
     if (command == QLatin1String("import"))
         return import(arguments);
+    if (command == QLatin1String("export"))
+        return exportRecipients(arguments);
+    if (command == QLatin1String("backup"))
+        return backup(arguments);
+    if (command == QLatin1String("restore"))
+        return restore(arguments);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         writeOut(usage());
         return 0;

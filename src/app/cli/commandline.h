@@ -13,6 +13,9 @@ int run(int argc, char** argv);
 int list(const QStringList& arguments);
 int render(const QStringList& arguments);
 int import(const QStringList& arguments);
+int exportRecipients(const QStringList& arguments);
+int backup(const QStringList& arguments);
+int restore(const QStringList& arguments);
 
 QString usage();
 

@@ -1,0 +1,89 @@
+#include "bookexport.h"
+#include "bookquery.h"
+#include "database.h"
+#include "exporttexts.h"
+#include "fileerror.h"
+#include "fileguard.h"
+#include "snapshotreader.h"
+#include "xlswriter.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <vector>
+
+namespace kelvaro {
+
+namespace {
+
+// errno right after a failed call says most (a full disk, no permission); Qt's text else.
+QString reasonFor(int errorNumber, const QFileDevice& file)
+{
+    return errorNumber ? exporttexts::systemReason(errorNumber) : file.errorString();
+}
+
+// The workbook's name, refused before any row is read when it cannot be written.
+QString checkedTarget(const QString& chosenName, const QString& databasePath)
+{
+    const QString target = exportFileName(chosenName);
+    if (isDatabaseFile(target, databasePath))
+        throw FileError(exporttexts::targetIsDatabase(target));
+    if (QFileInfo(target).isDir())
+        throw FileError(exporttexts::targetIsFolder(target));
+    return target;
+}
+
+ExportResult save(XlsWriter& workbook, const QString& target)
+{
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FileError(exporttexts::cannotCreate(target, reasonFor(errno, file)));
+    errno = 0;
+    const bool written = workbook.write([&file](const char* data, qsizetype size) { return file.write(data, size) == size; });
+    if (!written) {
+        const QString reason = reasonFor(errno, file);
+        file.cancelWriting();
+        throw FileError(exporttexts::cannotWrite(target, reason));
+    }
+    errno = 0;
+    if (!file.commit())
+        throw FileError(exporttexts::cannotWrite(target, reasonFor(errno, file)));
+    return {target, workbook.sheetCount()};
+}
+
+} // namespace
+
+QString exportFileName(const QString& chosenName)
+{
+    return chosenName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) ? chosenName
+                                                                            : chosenName + QLatin1String(".xls");
+}
+
+ExportResult exportBook(const BookQuery& query, const QString& chosenName, const QString& databasePath)
+{
+    const QString target = checkedTarget(chosenName, databasePath);
+    XlsWriter workbook(query.columns());
+    const int width = static_cast<int>(query.columns().size());
+    std::vector<QStringView> cells(static_cast<size_t>(width));
+    for (int row = 0; row < query.rowCount(); ++row) {
+        for (int c = 0; c < width; ++c)
+            cells[static_cast<size_t>(c)] = query.valueView(row, c);
+        workbook.addRow(cells.data());
+    }
+    return save(workbook, target);
+}
+
+ExportResult exportStatement(DatabaseConnection& connection, const Statement& statement, const QString& chosenName)
+{
+    const QString target = checkedTarget(chosenName, connection.filePath());
+    std::unique_ptr<XlsWriter> workbook;
+    streamRows(
+        connection, statement, [&workbook](const QStringList& columns) { workbook = std::make_unique<XlsWriter>(columns); },
+        [&workbook](const QStringView* cells) { workbook->addRow(cells); });
+    return save(*workbook, target);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace kelvaro {
+
+// A plain SQLite connection to a file, for the whole-file work of backup and restore (which
+// Qt's driver does not offer), closed when it goes.
+class SqliteFile {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+    // Never creates the file. Check ok() and error() afterwards.
+    SqliteFile(const QString& path, Mode mode);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    bool ok() const { return m_db != nullptr && m_openCode == 0; }
+    sqlite3* handle() const { return m_db; }
+    // The engine's code and words for the last failure.
+    int errorCode() const;
+    QString errorText() const;
+
+    // Runs statements that return nothing; false on failure.
+    bool exec(const char* sql);
+    // The first column of every row of a statement with one optional text parameter.
+    bool texts(const char* sql, QStringList& rows, const QString& parameter = QString());
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_openCode = 0;
+};
+
+// The engine's error in the user's words where it matters (a full disk, no permission),
+// with its own text after it.
+QString sqliteReason(int code, const QString& engineText);
+
+} // namespace kelvaro

@@ -1,0 +1,577 @@
+// kelvaro export, backup and restore run as a user runs them, on a temporary data.mdb: the
+// workbook judged by xlrd and ssconvert, the database files by the sqlite3 program; kills,
+// full disks and read-only places included.
+#include "support/testdatabase.h"
+#include "support/workbookreaders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QStringList kTitles = {"姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"};
+
+struct Result {
+    int code;
+    QString out;
+    QString err;
+};
+
+Result run(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments);
+    if (!process.waitForFinished(120000))
+        return {-1, {}, QStringLiteral("timed out")};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The sqlite3 program's answer to statements on a file.
+QString sqlite(const QString& path, const QString& sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!process.waitForFinished(120000))
+        return QStringLiteral("timed out");
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+QStringList listing(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A small file system of its own (a tmpfs) that can fill up or be read-only; needs root.
+class SmallDisk {
+public:
+    SmallDisk(const QString& options)
+    {
+        m_path = m_base.filePath(QStringLiteral("disk"));
+        QDir().mkpath(m_path);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", m_path});
+        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        if (!m_mounted)
+            m_error = QString::fromUtf8(mount.readAllStandardError()).trimmed();
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_path});
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    QTemporaryDir m_base;
+    QString m_path;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+} // namespace
+
+class TestDataCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void exportWritesTheListedRows_data();
+    void exportWritesTheListedRows();
+    void exportOfMoreRowsThanASheetReadsBackWhole();
+    void exportThenImportGivesTheSameRows();
+    void exportAndBackupRefuse_data();
+    void exportAndBackupRefuse();
+    void badUsage_data();
+    void badUsage();
+    void backupHoldsTheCommittedDatabaseWhileAnotherWrites();
+    void restoreRefusesAnythingButAGoodBackup_data();
+    void restoreRefusesAnythingButAGoodBackup();
+    void restoreInstallsTheBackupAndKeepsTheOldFile();
+    void killedRestoreLeavesTheOldOrTheNewDatabase();
+    void fullDisk_data();
+    void fullDisk();
+
+private:
+    kelvaro::test::TestDatabase m_db;
+    QTemporaryDir m_out;
+};
+
+void TestDataCommands::initTestCase()
+{
+    QVERIFY(m_db.isValid());
+    m_db.insert(QStringLiteral("inr"), {
+        {{"姓名", "张三"}, {"城市", "北京"}, {"手机", "13812345678"}, {"邮编", "000123"}, {"备注", "含\t制表符"}},
+        {{"姓名", "王\"五\""}, {"城市", "上海"}, {"手机", "0571-88888888"}, {"地址", "逗号,引号\"换行\n"}},
+        {{"姓名", "张六"}, {"城市", "广州"}, {"运单号", "1234567890123456789"}},
+    });
+    QVERIFY(m_out.isValid());
+}
+
+void TestDataCommands::exportWritesTheListedRows_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("every row") << QStringList{"export", "all"} << "all.xls" << QStringList{"张三", "王\"五\"", "张六"};
+    QTest::newRow("a name ending in .xls") << QStringList{"export", "list.xls"} << "list.xls" << QStringList{"张三", "王\"五\"", "张六"};
+    QTest::newRow("a name ending in .Xls") << QStringList{"export", "名单.Xls"} << "名单.Xls" << QStringList{"张三", "王\"五\"", "张六"};
+    QTest::newRow("a search") << QStringList{"export", "found", "--search", "姓名", "张"} << "found.xls" << QStringList{"张三", "张六"};
+    QTest::newRow("a search finding nothing") << QStringList{"export", "none", "--search", "手机", "999"} << "none.xls"
+                                              << QStringList{};
+}
+
+void TestDataCommands::exportWritesTheListedRows()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, written);
+    QFETCH(QStringList, names);
+    arguments[1] = m_out.filePath(arguments[1]);
+    const QByteArray database = fileHash(m_db.path());
+    const Result r = run(arguments, m_db.folder());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("数据导出成功！\n"));
+    QVERIFY(r.err.isEmpty());
+    QCOMPARE(fileHash(m_db.path()), database);
+
+    // Each row as the book holds it: every column, in table order.
+    QList<QStringList> expected;
+    for (const QStringList& row : m_db.rows(QStringLiteral("inr"))) {
+        if (!names.contains(row.first()))
+            continue;
+        QStringList cells = row;
+        for (QString& cell : cells)
+            cell = cell.isNull() ? QString() : cell;
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        expected << cells;
+    }
+    for (const auto& book : {kelvaro::test::readWithXlrd(m_out.filePath(written)),
+                             kelvaro::test::readWithSsconvert(m_out.filePath(written))}) {
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QVERIFY(book.nonTextCells.isEmpty());
+        QCOMPARE(book.sheetNames, QStringList{"Sheet1"});
+        QCOMPARE(book.sheets[0].value(0), kTitles);
+        QCOMPARE(book.sheets[0].mid(1), expected);
+    }
+}
+
+void TestDataCommands::exportOfMoreRowsThanASheetReadsBackWhole()
+{
+    kelvaro::test::TestDatabase db;
+    // 65,537 rows: Chinese, quotes, commas and line breaks, numbers that must stay text,
+    // and now and then a text longer than one record of the workbook.
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65537) "
+                           "INSERT INTO inr(姓名, 城市, 地址, 手机, 邮编, 备注) SELECT '收件人“' || i || '”', "
+                           "CASE i % 3 WHEN 0 THEN '北京' WHEN 1 THEN '上海,浦东' ELSE '' END, "
+                           "'路' || i || '号\"B座\"' || char(10) || '3楼', '138' || substr('0000000' || i, -8), "
+                           "substr('00000' || (i % 1000), -6), "
+                           "CASE WHEN i % 20000 = 7 THEN replace(hex(zeroblob(3000)), '0', '长') ELSE NULL END FROM n"));
+    const QString target = m_out.filePath(QStringLiteral("全部"));
+    const Result r = run({"export", target}, db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith(QStringLiteral("数据导出成功！\n")) && r.out.contains(QStringLiteral("共写入2个工作表")),
+             qPrintable(r.out));
+
+    const kelvaro::test::ReadWorkbook book = kelvaro::test::readWithFreeXL(target + ".xls");
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheetNames, (QStringList{"Sheet1", "Sheet2"}));
+    QVERIFY(book.nonTextCells.isEmpty());
+    QCOMPARE(book.sheets[1].value(0), kTitles);
+    QList<QStringList> expected;
+    for (QStringList row : db.rows(QStringLiteral("inr"))) {
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+        expected << row;
+    }
+    QCOMPARE(expected.size(), 65537);
+    QCOMPARE(book.sheets[1].size(), 3);
+    const QList<QStringList> got = book.rowsBelowTitles();
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("row %1: %2").arg(i + 2).arg(got[i].join('|').left(100))));
+}
+
+void TestDataCommands::exportThenImportGivesTheSameRows()
+{
+    // What 数据导出 writes, 开始导入 takes back: the import book then lists what the recipient
+    // book lists. (The import reads Sheet1, so this stays within one sheet.)
+    kelvaro::test::TestDatabase db;
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                           "INSERT INTO inr SELECT '收件人“' || i || '”', CASE i % 2 WHEN 0 THEN '北京' ELSE 'Paris, 7e' END, "
+                           "CASE WHEN i % 3 = 0 THEN '公司' || (i % 50) ELSE '' END, substr('00000' || (i % 1000), -6), "
+                           "'路' || i || '号\"B座\"' || char(10) || '3楼', '138' || substr('0000000' || i, -8), "
+                           "CASE WHEN i % 4 = 0 THEN '0571-' || (88880000 + i) ELSE NULL END, '衣服', '' || (i % 5 + 1), "
+                           "'YT' || substr('0000000000' || i, -10), "
+                           "CASE WHEN i % 1000 = 1 THEN replace(hex(zeroblob(3000)), '0', '长') WHEN i % 7 = 0 THEN '1e5' "
+                           "WHEN i % 11 = 0 THEN '=1+1' ELSE '' END FROM n"));
+    const Result exported = run({"export", m_out.filePath(QStringLiteral("往返"))}, db.folder());
+    QCOMPARE(exported.code, 0);
+    const Result imported = run({"import", m_out.filePath(QStringLiteral("往返.xls"))}, db.folder());
+    QVERIFY2(imported.code == 0, qPrintable(imported.err));
+    const QString recipients = run({"list", "inr"}, db.folder()).out;
+    const QString imports = run({"list", "excel"}, db.folder()).out;
+    QCOMPARE(recipients.count(QLatin1Char('\n')), 5001);
+    QVERIFY(recipients.contains(QStringLiteral("长长长长")));
+    QVERIFY(recipients == imports);
+}
+
+void TestDataCommands::exportAndBackupRefuse_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target"); // prepared by the test, see below
+    QTest::addColumn<QString>("why");
+    for (const char* command : {"export", "backup"}) {
+        const QString c = QString::fromLatin1(command);
+        const QString ext = c == QLatin1String("export") ? ".xls" : ".bak";
+        QTest::addRow("%s: a link to data.mdb", command) << c << "link" + ext << "就是正在使用的数据库文件，不能写在它上面";
+        QTest::addRow("%s: a hard link to data.mdb", command) << c << "hard" + ext << "就是正在使用的数据库文件，不能写在它上面";
+        QTest::addRow("%s: a link to data.mdb's journal", command) << c << "journal" + ext << "就是正在使用的数据库文件，不能写在它上面";
+        QTest::addRow("%s: data.mdb by a path through ..", command) << c << "DB" << "就是正在使用的数据库文件，不能写在它上面";
+        QTest::addRow("%s: a folder", command) << c << "folder" + ext << "是一个文件夹，请换一个文件名";
+        QTest::addRow("%s: a folder that does not exist", command) << c << "nowhere/x" << "文件夹不存在";
+        QTest::addRow("%s: a read-only place", command) << c << "READONLY/x" << "磁盘是只读的";
+    }
+}
+
+void TestDataCommands::exportAndBackupRefuse()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    QFETCH(QString, why);
+    QTemporaryDir out;
+    // The database under another name: exported or backed up "onto" it, it would be lost.
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "不能丢"}}});
+    const QString ext = command == QLatin1String("export") ? ".xls" : ".bak";
+    QVERIFY(QFile::link(db.path(), out.filePath("link" + ext)));
+    QVERIFY(::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(out.filePath("hard" + ext)).constData()) == 0);
+    QVERIFY(QDir(out.path()).mkdir("folder" + ext));
+    // A journal there would be played into the database at its next opening.
+    QVERIFY(QFile::link(db.path() + "-journal", out.filePath("journal" + ext)));
+    std::unique_ptr<SmallDisk> readOnly;
+    QString chosen = out.filePath(target);
+    if (target == QLatin1String("DB")) {
+        // data.mdb itself can only be reached by a name that already ends in the extension:
+        // a database file named so.
+        QVERIFY(QFile::rename(db.path(), db.folder() + "/data" + ext));
+        QVERIFY(QFile::link(db.folder() + "/data" + ext, db.path()));
+        chosen = db.folder() + "/../" + QFileInfo(db.folder()).fileName() + "/data" + ext;
+    } else if (target.startsWith(QLatin1String("READONLY"))) {
+        readOnly = std::make_unique<SmallDisk>(QStringLiteral("ro,size=64k"));
+        if (!readOnly->mounted())
+            QSKIP(qPrintable(QStringLiteral("a read-only tmpfs cannot be mounted here: ") + readOnly->error()));
+        chosen = readOnly->filePath(QStringLiteral("x"));
+    }
+    const QByteArray database = fileHash(db.path());
+    const QStringList before = listing(out.path());
+    const Result r = run({command, chosen}, db.folder());
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    const QStringList lines = r.err.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), command == QLatin1String("export") ? QStringLiteral("数据导出失败！") : QStringLiteral("数据备份失败，请重新备份！"));
+    QVERIFY2(lines.value(1).contains(why), qPrintable(r.err));
+    QCOMPARE(fileHash(db.path()), database);
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT 姓名 FROM inr")), QStringLiteral("不能丢"));
+    QCOMPARE(listing(out.path()), before);
+    if (readOnly)
+        QVERIFY(listing(readOnly->path()).isEmpty());
+}
+
+void TestDataCommands::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::newRow("export without a name") << QStringList{"export"} << 2;
+    QTest::newRow("export with an empty name") << QStringList{"export", ""} << 2;
+    QTest::newRow("export with two names") << QStringList{"export", "a", "b"} << 2;
+    QTest::newRow("export search without text") << QStringList{"export", "a", "--search", "姓名"} << 2;
+    QTest::newRow("export search on no such column") << QStringList{"export", "a", "--search", "签名", "x"} << 1;
+    QTest::newRow("backup without a name") << QStringList{"backup"} << 2;
+    QTest::newRow("backup with two names") << QStringList{"backup", "a", "b"} << 2;
+    QTest::newRow("restore without a file") << QStringList{"restore"} << 2;
+    QTest::newRow("restore with two files") << QStringList{"restore", "a", "b"} << 2;
+}
+
+void TestDataCommands::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    const QStringList before = listing(m_db.folder());
+    const Result r = run(arguments, m_db.folder());
+    QCOMPARE(r.code, code);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(code == 1 ? r.err.contains(QStringLiteral("没有列“签名”")) : r.err.contains(QStringLiteral("用法：kelvaro")),
+             qPrintable(r.err));
+    QCOMPARE(listing(m_db.folder()), before);
+}
+
+void TestDataCommands::backupHoldsTheCommittedDatabaseWhileAnotherWrites()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "已保存"}}});
+    QVERIFY(QFile::setPermissions(db.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    // Another program in the middle of a write: its change is not committed yet.
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {db.path()});
+    QVERIFY(writer.waitForStarted());
+    writer.write("BEGIN IMMEDIATE; INSERT INTO inr(姓名) VALUES ('未提交'); SELECT 'holding';\n");
+    QVERIFY(writer.waitForReadyRead(10000));
+    QCOMPARE(QString::fromUtf8(writer.readAllStandardOutput()).trimmed(), QStringLiteral("holding"));
+
+    const Result r = run({"backup", m_out.filePath(QStringLiteral("during"))}, db.folder());
+    writer.write("COMMIT;\n.quit\n");
+    writer.closeWriteChannel();
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("数据备份成功！\n"));
+    const QString backup = m_out.filePath(QStringLiteral("during.bak"));
+    QCOMPARE(sqlite(backup, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(QFileInfo(backup).permissions(), QFileInfo(db.path()).permissions());
+    QCOMPARE(sqlite(backup, QStringLiteral("SELECT 姓名 FROM inr")), QStringLiteral("已保存"));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*) FROM inr")), QStringLiteral("2"));
+    // The backup is a whole database the program opens.
+    QTemporaryDir other;
+    QVERIFY(QFile::copy(backup, other.filePath(QStringLiteral("data.mdb"))));
+    QVERIFY(run({"list", "inr"}, other.path()).out.contains(QStringLiteral("已保存")));
+}
+
+void TestDataCommands::restoreRefusesAnythingButAGoodBackup_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a text file") << "text" << "不是本程序的数据库或备份文件";
+    QTest::newRow("an empty file") << "empty" << "不是本程序的数据库或备份文件";
+    QTest::newRow("a truncated database") << "truncated" << "是已损坏的数据库";
+    QTest::newRow("a damaged page") << "damaged" << "是已损坏的数据库";
+    QTest::newRow("a database without excel") << "noexcel" << "缺少数据表“excel”";
+    QTest::newRow("inr is a view") << "view" << "中的“inr”不是数据表";
+    QTest::newRow("a column missing") << "nocolumn" << "的数据表“outr”缺少列“签名”";
+    QTest::newRow("data.mdb itself") << "itself" << "就是正在使用的数据库文件";
+    QTest::newRow("data.mdb through a link") << "link" << "就是正在使用的数据库文件";
+    QTest::newRow("a folder") << "folder" << "是一个文件夹";
+    QTest::newRow("no such file") << "missing" << "找不到所选文件";
+}
+
+void TestDataCommands::restoreRefusesAnythingButAGoodBackup()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, why);
+    QTemporaryDir in;
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "原来的"}}});
+    // A backup of a bigger book, to damage in different ways.
+    kelvaro::test::TestDatabase big;
+    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO inr(姓名, 地址) SELECT '收件人' || i, hex(randomblob(60)) FROM n"));
+    QString chosen = in.filePath(file + ".bak");
+    const auto writeFile = [&chosen](const QByteArray& bytes) {
+        QFile f(chosen);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QFile source(big.path());
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    if (file == QLatin1String("text")) {
+        QVERIFY(writeFile("姓名,手机\n张三,13812345678\n"));
+    } else if (file == QLatin1String("empty")) {
+        QVERIFY(writeFile({}));
+    } else if (file == QLatin1String("truncated")) {
+        QVERIFY(writeFile(whole.left(whole.size() / 2 + 100)));
+    } else if (file == QLatin1String("damaged")) {
+        QByteArray bytes = whole;
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i)
+            bytes[i] = static_cast<char>(i * 7);
+        QVERIFY(writeFile(bytes));
+    } else if (file == QLatin1String("noexcel") || file == QLatin1String("view") || file == QLatin1String("nocolumn")) {
+        QVERIFY(writeFile(whole));
+        const QString sql = file == QLatin1String("noexcel") ? "DROP TABLE excel;"
+                            : file == QLatin1String("view")  ? "ALTER TABLE inr RENAME TO inr2; CREATE VIEW inr AS SELECT * FROM inr2;"
+                                                             : "ALTER TABLE outr DROP COLUMN 签名;";
+        QCOMPARE(sqlite(chosen, sql), QString());
+    } else if (file == QLatin1String("itself")) {
+        chosen = QStringLiteral("data.mdb");
+    } else if (file == QLatin1String("link")) {
+        QVERIFY(QFile::link(db.path(), chosen));
+    } else if (file == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(chosen));
+    }
+    const QByteArray database = fileHash(db.path());
+    const QStringList folder = listing(db.folder());
+    const Result r = run({"restore", chosen}, db.folder());
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    const QStringList lines = r.err.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("数据恢复失败，请重新恢复！"));
+    QVERIFY2(lines.value(1).contains(why), qPrintable(r.err));
+    // Nothing changed: the same file, nothing beside it.
+    QCOMPARE(fileHash(db.path()), database);
+    QCOMPARE(listing(db.folder()), folder);
+    QCOMPARE(run({"list", "inr"}, db.folder()).out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0),
+             QStringLiteral("原来的"));
+}
+
+void TestDataCommands::restoreInstallsTheBackupAndKeepsTheOldFile()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "原来的"}}});
+    kelvaro::test::TestDatabase backup;
+    backup.insert(QStringLiteral("inr"), {{{"姓名", "备份里的"}, {"手机", "13812345678"}}});
+    // A backup another tool left in WAL mode comes back in the program's own journal mode.
+    QCOMPARE(sqlite(backup.path(), QStringLiteral("PRAGMA journal_mode=WAL")), QStringLiteral("wal"));
+    const QString chosen = m_out.filePath(QStringLiteral("备份 文件.bak"));
+    QVERIFY(QFile::copy(backup.path(), chosen));
+    const QByteArray old = fileHash(db.path());
+    QVERIFY(QFile::setPermissions(db.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+    const Result r = run({"restore", chosen}, db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.err.isEmpty());
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("数据恢复成功！"));
+    const QString kept = lines[1].section(QStringLiteral("“"), 1).section(QStringLiteral("”"), 0, 0);
+    QCOMPARE(QFileInfo(kept).absolutePath(), db.folder());
+    QVERIFY2(QFileInfo(kept).fileName().startsWith(QLatin1String("data-")) && kept.endsWith(QLatin1String(".bak")), qPrintable(kept));
+    QCOMPARE(fileHash(kept), old);
+    QCOMPARE(listing(db.folder()), QStringList({QFileInfo(kept).fileName(), "data.mdb"}));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(QFileInfo(db.path()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
+             QFileDevice::Permissions(QFile::ReadGroup));
+    const Result listed = run({"list", "inr"}, db.folder());
+    QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("备份里的"));
+
+    // The kept copy restores the old book again, keeping the restored one in its turn.
+    const Result back = run({"restore", kept}, db.folder());
+    QCOMPARE(back.code, 0);
+    QCOMPARE(fileHash(db.path()), old);
+    QCOMPARE(listing(db.folder()).size(), 3);
+}
+
+void TestDataCommands::killedRestoreLeavesTheOldOrTheNewDatabase()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "旧的"}}});
+    QFile oldFile(db.path());
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = oldFile.readAll();
+    oldFile.close();
+    // A large backup, so that copying, checking and flushing it take a while.
+    kelvaro::test::TestDatabase big;
+    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+                            "INSERT INTO inr(姓名, 地址, 备注) SELECT '新的' || i, hex(randomblob(100)), hex(randomblob(50)) FROM n"));
+    const QString chosen = m_out.filePath(QStringLiteral("big.bak"));
+    QVERIFY(QFile::copy(big.path(), chosen));
+    const QByteArray oldHash = fileHash(db.path());
+    const QByteArray newHash = fileHash(chosen);
+
+    const auto reset = [&] {
+        for (const QString& name : listing(db.folder()))
+            QFile::remove(db.folder() + QLatin1Char('/') + name);
+        QFile f(db.path());
+        return f.open(QIODevice::WriteOnly) && f.write(oldBytes) == oldBytes.size();
+    };
+    QElapsedTimer timer;
+    QVERIFY(reset());
+    timer.start();
+    QCOMPARE(run({"restore", chosen}, db.folder()).code, 0);
+    const qint64 whole = timer.elapsed();
+    QCOMPARE(fileHash(db.path()), newHash);
+
+    QList<qint64> moments = {0, 2, 10, 30};
+    for (int percent : {20, 40, 60, 75, 85, 90, 95, 98, 100, 103, 110})
+        moments << whole * percent / 100;
+    int sawOld = 0;
+    int sawNew = 0;
+    for (qint64 moment : moments) {
+        QVERIFY(reset());
+        QProcess restore;
+        restore.setWorkingDirectory(db.folder());
+        restore.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {"restore", chosen});
+        QVERIFY(restore.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(moment));
+        restore.kill(); // SIGKILL
+        QVERIFY(restore.waitForFinished(30000));
+        const QByteArray now = fileHash(db.path());
+        QVERIFY2(now == oldHash || now == newHash, qPrintable(QStringLiteral("killed after %1 ms: data.mdb is neither").arg(moment)));
+        QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QVERIFY(!QFile::exists(db.path() + "-journal"));
+        (now == oldHash ? sawOld : sawNew) += 1;
+    }
+    qInfo("restore of %lld bytes took %lld ms; killed %lld times: old file %d, new file %d",
+          static_cast<long long>(QFileInfo(chosen).size()), static_cast<long long>(whole),
+          static_cast<long long>(moments.size()), sawOld, sawNew);
+    QVERIFY(sawOld > 0);
+}
+
+void TestDataCommands::fullDisk_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("export") << "export";
+    QTest::newRow("backup") << "backup";
+    QTest::newRow("restore") << "restore";
+}
+
+void TestDataCommands::fullDisk()
+{
+    QFETCH(QString, command);
+    // 128 KiB of disk: room for a small data.mdb, not for the large book's export, backup or copy.
+    SmallDisk disk(QStringLiteral("size=128k"));
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ") + disk.error()));
+    kelvaro::test::TestDatabase big;
+    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                            "INSERT INTO inr(姓名, 地址) SELECT '收件人' || i, hex(randomblob(40)) FROM n"));
+    QString folder = big.folder();
+    QString target = disk.filePath(QStringLiteral("out"));
+    const QString watched = command == QLatin1String("restore") ? disk.path() : big.folder();
+    if (command == QLatin1String("restore")) {
+        // data.mdb on the full disk; the large book is the backup to restore.
+        kelvaro::test::TestDatabase small;
+        small.insert(QStringLiteral("inr"), {{{"姓名", "小的"}}});
+        QVERIFY(QFile::copy(small.path(), disk.filePath(QStringLiteral("data.mdb"))));
+        folder = disk.path();
+        target = big.path();
+    }
+    const QString database = folder + QStringLiteral("/data.mdb");
+    const QByteArray before = fileHash(database);
+    const QStringList files = listing(disk.path());
+    const Result r = run({command, target}, folder);
+    QCOMPARE(r.code, 1);
+    const QString first = command == QLatin1String("export") ? QStringLiteral("数据导出失败！")
+                          : command == QLatin1String("backup") ? QStringLiteral("数据备份失败，请重新备份！")
+                                                                : QStringLiteral("数据恢复失败，请重新恢复！");
+    const QStringList lines = r.err.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), first);
+    QVERIFY2(lines.value(1).contains(QStringLiteral("磁盘空间不足")), qPrintable(r.err));
+    // Nothing under the name, nothing half written beside it, data.mdb untouched.
+    QCOMPARE(listing(disk.path()), files);
+    QCOMPARE(fileHash(database), before);
+    QCOMPARE(sqlite(database, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    Q_UNUSED(watched);
+}
+
+QTEST_GUILESS_MAIN(TestDataCommands)
+#include "tst_datacommands.moc"
