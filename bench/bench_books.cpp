@@ -207,7 +207,7 @@ void compareReadingPaths(const QString& path, int runs)
     size_t sink = 0;
     // Every rowid of the book, as scrolling to its end reads them.
     const double rowidsDirect = medianMs(runs, [&] {
-        sink += bookreader::rowids(connection, all, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+        sink += bookreader::rowids(connection, all, std::nullopt, std::numeric_limits<qint64>::max(),
                                    std::numeric_limits<int>::max())
                     .size();
     });

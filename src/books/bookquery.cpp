@@ -32,6 +32,11 @@ QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
     return query;
 }
 
+std::optional<qint64> unreadAfter(const RowidListing::Unread& unread)
+{
+    return unread.fromFirst ? std::nullopt : std::optional<qint64>(unread.after);
+}
+
 // An empty edit stores an empty text, not NULL, so that it still matches a search.
 QString stored(const QString& text)
 {
@@ -71,11 +76,11 @@ void BookQuery::reopen(const Statement& statement)
     RowidListing listing;
     if (statement.listsEveryRow()) {
         const bookreader::Extent extent = bookreader::extentOf(m_connection, m_table);
-        listing.resetUnread(extent.count, std::numeric_limits<qint64>::min(), extent.lastRowid);
+        listing.resetUnread(extent.count, extent.lastRowid);
         // The first rows are fixed at once: the current row is one of them.
         if (extent.count > 0) {
             const RowidListing::Unread unread = listing.unreadUpTo(0, kRowidsAtOpen);
-            listing.addRead(bookreader::rowids(m_connection, statement, unread.after, unread.last, unread.rows), unread);
+            listing.addRead(bookreader::rowids(m_connection, statement, unreadAfter(unread), unread.last, unread.rows), unread);
         }
     } else {
         listing.reset(bookreader::rowids(m_connection, statement));
@@ -173,7 +178,7 @@ bool BookQuery::readRowidsUpTo(int row) const
         return true;
     try {
         const RowidListing::Unread unread = m_listing.unreadUpTo(row, kRowidsAtOnce);
-        m_listing.addRead(bookreader::rowids(m_connection, m_statement, unread.after, unread.last, unread.rows), unread);
+        m_listing.addRead(bookreader::rowids(m_connection, m_statement, unreadAfter(unread), unread.last, unread.rows), unread);
         return true;
     } catch (const DatabaseError& e) {
         m_readError = e.message();
@@ -190,8 +195,8 @@ RowTexts BookQuery::readRows(int first, int count) const
     // another's: read in rowid order, placed by position.
     std::vector<std::pair<qint64, int>> wanted;
     for (int i = 0; i < count; ++i)
-        if (const qint64 rowid = m_listing.at(first + i); rowid != RowidListing::kGone)
-            wanted.emplace_back(rowid, i);
+        if (!m_listing.isGone(first + i))
+            wanted.emplace_back(m_listing.at(first + i), i);
     std::sort(wanted.begin(), wanted.end());
     std::vector<qint64> rowids;
     for (const auto& [rowid, position] : wanted)
@@ -354,14 +359,14 @@ void BookQuery::deleteRows(std::vector<int> rows)
         throw sqltext::engineError(db.lastError());
     const auto follows = [this](int before, int row) {
         const qint64 a = m_listing.at(before);
-        return row == before + 1 && a != RowidListing::kGone && a != std::numeric_limits<qint64>::max()
-            && m_listing.at(row) == a + 1;
+        return row == before + 1 && !m_listing.isGone(before) && !m_listing.isGone(row)
+            && a != std::numeric_limits<qint64>::max() && m_listing.at(row) == a + 1;
     };
     for (size_t i = 0; i < rows.size();) {
         size_t end = i + 1;
         while (end < rows.size() && follows(rows[end - 1], rows[end]))
             ++end;
-        if (m_listing.at(rows[i]) == RowidListing::kGone) { // deleted by another program already
+        if (m_listing.isGone(rows[i])) { // deleted by another program already
             i = end;
             continue;
         }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace kelvaro::bookreader {
@@ -156,7 +157,9 @@ Extent extentOf(DatabaseConnection& connection, BookTable book)
     // is one descent of the table's tree. One statement, so both see the same table.
     Prepared query(connection, QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT max(rowid) FROM %1)").arg(table(book)));
     query.step();
-    return {static_cast<int>(sqlite3_column_int64(query.get(), 0)), sqlite3_column_int64(query.get(), 1)};
+    // A listing is numbered in int; no file this program can hold comes near that.
+    const qint64 count = std::min<qint64>(sqlite3_column_int64(query.get(), 0), std::numeric_limits<int>::max());
+    return {static_cast<int>(count), sqlite3_column_int64(query.get(), 1)};
 }
 
 std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement)
@@ -170,14 +173,16 @@ std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& stat
     return collect(query);
 }
 
-std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement, qint64 after, qint64 last,
-                           int limit)
+std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement, std::optional<qint64> after,
+                           qint64 last, int limit)
 {
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? AND rowid <= ?").arg(table(statement.table));
+    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE ").arg(table(statement.table))
+        + (after ? QStringLiteral("rowid > ? AND rowid <= ?") : QStringLiteral("rowid <= ?"));
     if (!statement.listsEveryRow())
         sql += QStringLiteral(" AND (") + statement.filter + QLatin1Char(')');
     Prepared query(connection, sql + QStringLiteral(" ORDER BY rowid LIMIT ?"));
-    query.bind(after);
+    if (after)
+        query.bind(*after);
     query.bind(last);
     query.bind(static_cast<qint64>(limit));
     for (const QString& parameter : statement.parameters)
@@ -194,7 +199,7 @@ void readRows(DatabaseConnection& connection, BookTable book, const std::vector<
     // table's tree; scattered ones (a block of a sparse search result) one by one by rowid.
     const qint64 first = rowids.front();
     const qint64 last = rowids.back();
-    const bool range = static_cast<quint64>(last - first) < 4 * static_cast<quint64>(rowids.size());
+    const bool range = static_cast<quint64>(last) - static_cast<quint64>(first) < 4 * static_cast<quint64>(rowids.size());
     QString sql = QStringLiteral("SELECT rowid, * FROM ") + table(book);
     if (range) {
         sql += QStringLiteral(" WHERE rowid BETWEEN ? AND ?");

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelvaro {
@@ -30,10 +31,10 @@ struct Extent {
 Extent extentOf(DatabaseConnection& connection, BookTable table);
 
 // The rowids of the rows a statement lists, ascending: all of them, or only those above
-// `after` and not above `last`, at most `limit`.
+// `after` (from the first when after is empty) and not above `last`, at most `limit`.
 std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement);
-std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement, qint64 after, qint64 last,
-                           int limit);
+std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement, std::optional<qint64> after,
+                           qint64 last, int limit);
 
 // The rows with the given rowids (ascending, unique), every column in table order; a rowid
 // whose row is gone is left out. The cells are valid during the call.

@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-#include <limits>
 #include <vector>
 
 namespace kelvaro {
@@ -17,23 +16,25 @@ namespace kelvaro {
 // Rows appended later are listed after all of them. At most 8 bytes a row are ever held.
 class RowidListing {
 public:
-    // A row that another program deleted between the count and the reading of its rowid:
-    // it keeps its place (the listing is fixed, like a static cursor) and reads as empty.
-    static constexpr qint64 kGone = std::numeric_limits<qint64>::min();
-
     // Every rowid known.
     void reset(std::vector<qint64> rowids);
-    // `count` rows, the rowids of which are the first `count` above `after` up to `last`.
-    void resetUnread(int count, qint64 after, qint64 last);
+    // `count` rows, the rowids of which are the first `count` up to `last`.
+    void resetUnread(int count, qint64 last);
 
     int count() const { return static_cast<int>(m_read.size() + m_appended.size()) + m_unread; }
     // Whether the rowids of every row up to the position are known.
     bool isReadUpTo(int position) const { return position < static_cast<int>(m_read.size()) || m_unread == 0; }
     qint64 at(int position) const;
+    // A place left by rows another program deleted between the count and the reading of
+    // their rowids: the listing keeps its size (it is fixed, like a static cursor's), and
+    // these places, after the rows still there, read as empty and stand for no row.
+    bool isGone(int position) const { return position >= m_goneFrom && position < m_goneFrom + m_goneCount; }
 
-    // What to read next so that every row up to position is known: rows above `after` and
-    // not above `last`, at most `rows` of them (at least `atLeast`, to read in large steps).
+    // What to read next so that every row up to position is known: rows above `after` (or
+    // from the first when none was read yet) and not above `last`, at most `rows` of them
+    // (at least `atLeast`, to read in large steps).
     struct Unread {
+        bool fromFirst = true;
         qint64 after = 0;
         qint64 last = 0;
         int rows = 0;
@@ -53,9 +54,12 @@ private:
 
     std::vector<qint64> m_read;
     int m_unread = 0;
-    qint64 m_after = 0; // the last rowid read so far, or the start
+    bool m_readAny = false;
+    qint64 m_after = 0; // the last rowid read so far
     qint64 m_last = 0;  // the highest rowid the listing covers
     std::vector<qint64> m_appended; // listed after the unread rows while there are any
+    int m_goneFrom = 0; // the places of rows gone before they were read, in m_read
+    int m_goneCount = 0;
 };
 
 } // namespace kelvaro

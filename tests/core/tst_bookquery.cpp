@@ -36,6 +36,7 @@ private slots:
     void appendBeforeTheRowidsAreRead();
     void rowsDeletedElsewhereBeforeTheyAreRead();
     void extraColumnsAreListed();
+    void rowidsAtTheEndsOfTheirRange();
     void twoConnectionsAtOnce();
     void failedReopenLeavesQueryClosed();
     void writeOnClosedQueryFails();
@@ -331,6 +332,26 @@ void TestBookQuery::rowsDeletedElsewhereBeforeTheyAreRead()
     QCOMPARE(m_db->count(QStringLiteral("inr")), kRows - 2);
     QCOMPARE(query.rowCount(), kRows - 2);
     QVERIFY(query.readError().isEmpty());
+}
+
+void TestBookQuery::rowidsAtTheEndsOfTheirRange()
+{
+    // Rowids another program may have given: the lowest and highest SQLite allows, after
+    // which SQLite hands out rowids at random for new rows.
+    m_db->exec(QStringLiteral("DELETE FROM inr"));
+    m_db->exec(QStringLiteral("INSERT INTO inr(rowid, \"姓名\") VALUES (-9223372036854775808, '最小'), (-1, '负一'), "
+                              "(0, '零'), (9223372036854775807, '最大')"));
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    QCOMPARE(names(query), (QStringList{"最小", "负一", "零", "最大"}));
+    query.append({{kName, QStringLiteral("新")}});
+    QCOMPARE(names(query), (QStringList{"最小", "负一", "零", "最大", "新"}));
+    query.setCurrentRow(0);
+    query.updateCurrent({{kCity, QStringLiteral("北京")}});
+    query.deleteRows({3, 4});
+    QCOMPARE(names(query), (QStringList{"最小", "负一", "零"}));
+    QCOMPARE(storedNames(*m_db), (QStringList{"最小", "负一", "零"}));
+    QCOMPARE(m_db->rowMaps(QStringLiteral("inr")).first().value(kCity), QStringLiteral("北京"));
 }
 
 void TestBookQuery::extraColumnsAreListed()

@@ -322,7 +322,7 @@ void TestDataCommands::badUsage()
     const Result r = run(arguments, m_db.folder());
     QCOMPARE(r.code, code);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(code == 1 ? r.err.contains(QStringLiteral("没有列“签名”")) : r.err.contains(QStringLiteral("usage:")),
+    QVERIFY2(code == 1 ? r.err.contains(QStringLiteral("没有列“签名”")) : r.err.contains(QStringLiteral("用法：kelvaro")),
              qPrintable(r.err));
     QCOMPARE(listing(m_db.folder()), before);
 }

@@ -110,7 +110,7 @@ void TestImportCommand::usage()
     kelvaro::test::TestDatabase db;
     const Result r = run(arguments, db.folder());
     QCOMPARE(r.code, 2);
-    QVERIFY(r.err.contains(QStringLiteral("kelvaro import FILE")));
+    QVERIFY2(r.err.contains(QStringLiteral("kelvaro import 文件")), qPrintable(r.err));
 }
 
 void TestImportCommand::inputsThatOnceCrashed()
