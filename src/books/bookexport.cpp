@@ -1,6 +1,7 @@
 #include "bookexport.h"
 #include "bookquery.h"
 #include "database.h"
+#include "databaseerror.h"
 #include "exporttexts.h"
 #include "fileerror.h"
 #include "fileguard.h"
@@ -66,7 +67,12 @@ ExportResult exportBook(const BookQuery& query, const QString& chosenName, const
 {
     const QString target = checkedTarget(chosenName, databasePath);
     XlsWriter workbook(query.columns());
-    query.forEachRow([&workbook](int, const QStringView* cells) { workbook.addRow(cells); });
+    try {
+        query.forEachRow([&workbook](int, const QStringView* cells) { workbook.addRow(cells); });
+    } catch (const DatabaseError& e) {
+        // Nothing is written when the rows cannot all be read.
+        throw FileError(e.message());
+    }
     return save(workbook, target);
 }
 

@@ -142,7 +142,7 @@ QString BookQuery::value(int row, int columnIndex) const
     if (row < 0 || row >= rowCount() || columnIndex < 0 || columnIndex >= m_columns.size())
         return {};
     const Block* block = blockOf(row);
-    return block ? block->rows.cell(row - block->index * kBlockRows, columnIndex) : QString();
+    return block->rows.cell(row - block->index * kBlockRows, columnIndex);
 }
 
 QHash<QString, QString> BookQuery::rowValues(int row) const
@@ -152,7 +152,7 @@ QHash<QString, QString> BookQuery::rowValues(int row) const
         return values;
     const Block* block = blockOf(row);
     for (int c = 0; c < m_columns.size(); ++c)
-        values.insert(m_columns[c], block ? block->rows.cell(row - block->index * kBlockRows, c) : QString());
+        values.insert(m_columns[c], block->rows.cell(row - block->index * kBlockRows, c));
     return values;
 }
 
@@ -163,7 +163,11 @@ void BookQuery::forEachRow(const std::function<void(int row, const QStringView* 
     constexpr int kRun = 16 * kBlockRows;
     std::vector<QStringView> cells(static_cast<size_t>(m_columns.size()));
     for (int first = 0; first < rowCount(); first += kRun) {
-        const RowTexts rows = readRows(first, std::min(kRun, rowCount() - first));
+        bool failed = false;
+        const RowTexts rows = readRows(first, std::min(kRun, rowCount() - first), &failed);
+        // A walk never hands on rows it could not read as if they were empty.
+        if (failed)
+            throw DatabaseError(m_readError);
         for (int r = 0; r < rows.count(); ++r) {
             for (int c = 0; c < rows.width(); ++c)
                 cells[static_cast<size_t>(c)] = rows.cellView(r, c);
@@ -186,11 +190,16 @@ bool BookQuery::readRowidsUpTo(int row) const
     }
 }
 
-RowTexts BookQuery::readRows(int first, int count) const
+RowTexts BookQuery::readRows(int first, int count, bool* failed) const
 {
     RowTexts rows = RowTexts::blank(count, static_cast<int>(m_columns.size()));
-    if (count <= 0 || !readRowidsUpTo(first + count - 1))
+    if (count <= 0)
         return rows;
+    if (!readRowidsUpTo(first + count - 1)) {
+        if (failed)
+            *failed = true;
+        return rows;
+    }
     // The listing is in rowid order but for rows whose rowid SQLite handed out below
     // another's: read in rowid order, placed by position.
     std::vector<std::pair<qint64, int>> wanted;
@@ -209,6 +218,8 @@ RowTexts BookQuery::readRows(int first, int count) const
         });
     } catch (const DatabaseError& e) {
         m_readError = e.message();
+        if (failed)
+            *failed = true;
     }
     return rows;
 }

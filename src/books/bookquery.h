@@ -23,7 +23,7 @@ class DatabaseConnection;
 // opening costs a count and the first rowids (a search, its one pass over the table); the
 // rowids further down are read when a row there is first wanted, and the texts are read in
 // blocks of rows in rowid order when someone asks for them, a few blocks kept at a time, so
-// a book of any size holds at most a few hundred kilobytes of rows. Appending or updating
+// a book of any size holds its rowids (8 bytes a row) and a few hundred kilobytes of texts. Appending or updating
 // writes through to data.mdb at once. Failures of a reopen or a write throw DatabaseError
 // (a reopen leaves the query closed); a failed read shows empty cells and is kept in
 // readError().
@@ -62,7 +62,8 @@ public:
     // Every column of a row by name; empty when the row does not exist (no current row).
     QHash<QString, QString> rowValues(int row) const;
     QHash<QString, QString> currentValues() const { return rowValues(eof() ? -1 : m_current); }
-    // Every listed row in order, a block at a time; the cells are valid during the call.
+    // Every listed row in order, many blocks at a time, none of them kept; the cells are valid
+    // during the call. Throws DatabaseError when rows cannot be read.
     void forEachRow(const std::function<void(int row, const QStringView* cells)>& onRow) const;
 
     // Reads the rowids of the rows up to this one now (they are otherwise read when first
@@ -98,11 +99,12 @@ private:
     };
 
     void checkWritable(const QHash<QString, QString>& values) const;
-    // The block holding a row, read when it is not kept; nullptr when the row cannot be read.
+    // The block holding a row, read when it is not kept (empty when it cannot be read).
     const Block* blockOf(int row) const;
     Block readBlock(int index) const;
-    // Listed rows first to first + count - 1, read now; empty cells for rows that cannot be read.
-    RowTexts readRows(int first, int count) const;
+    // Listed rows first to first + count - 1, read now; empty cells for rows that cannot be
+    // read, and *failed set.
+    RowTexts readRows(int first, int count, bool* failed = nullptr) const;
     // Every rowid up to the row is known afterwards; false when reading them failed.
     bool readRowidsUpTo(int row) const;
     void forgetBlocks() const;

@@ -7,6 +7,7 @@
 #include "books/bookquery.h"
 #include "books/database.h"
 #include "books/databasebackup.h"
+#include "books/fileerror.h"
 #include "books/statements.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@ private slots:
     void pageAndCommandWriteTheSameWorkbook_data();
     void pageAndCommandWriteTheSameWorkbook();
     void pageListingOfManyBlocks();
+    void rowsThatCannotBeReadWriteNothing();
     void fileNames_data();
     void fileNames();
 };
@@ -93,6 +95,26 @@ void TestBookExport::pageListingOfManyBlocks()
     for (const QStringList& row : workbook.rowsBelowTitles())
         exported << row.value(0);
     QCOMPARE(exported, listed);
+}
+
+void TestBookExport::rowsThatCannotBeReadWriteNothing()
+{
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "张三"}}, {{"姓名", "李四"}}});
+    DatabaseConnection connection(db.path(), QStringLiteral("export"));
+    BookQuery query(connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    // The book goes away under the listing, as another program may take it.
+    db.exec(QStringLiteral("DROP TABLE inr"));
+    const QString chosen = db.folder() + QStringLiteral("/gone");
+    QString reason;
+    try {
+        exportBook(query, chosen, db.path());
+    } catch (const FileError& e) {
+        reason = e.message();
+    }
+    QVERIFY2(reason.contains(QStringLiteral("inr")), qPrintable(reason));
+    QVERIFY(!QFile::exists(chosen + QStringLiteral(".xls")));
 }
 
 void TestBookExport::fileNames_data()

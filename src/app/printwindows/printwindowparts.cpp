@@ -128,6 +128,9 @@ bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& re
     // A batch run walks the book: afterwards the window shows its last recipient until the
     // book is read again.
     recipients.standOnLastRow();
+    // Rows the batch could not read went out with empty recipient fields: said, not hidden.
+    if (const BookQuery* book = recipients.batchQuery(); book && !book->readError().isEmpty())
+        messages.error(window, book->readError());
     return true;
 }
 
