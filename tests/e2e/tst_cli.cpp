@@ -1,4 +1,5 @@
 // The command line on a temporary data.mdb, run as a user would run it.
+#include "support/process.h"
 #include "support/testdatabase.h"
 
 #include <QProcess>
@@ -27,11 +28,7 @@ private slots:
     void badUsage();
 
 private:
-    struct Result {
-        int code;
-        QString out;
-        QString err;
-    };
+    using Result = kelvaro::test::ProcessResult;
     Result run(const QStringList& arguments, const QString& folder, const QString& program = {});
 
     kelvaro::test::TestDatabase m_db;
@@ -57,13 +54,8 @@ QString sqlite(const QString& path, const QString& script)
 
 TestCli::Result TestCli::run(const QStringList& arguments, const QString& folder, const QString& program)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program.isEmpty() ? qEnvironmentVariable("KELVARO_EXECUTABLE") : program, arguments);
-    if (!process.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return kelvaro::test::runProgram(program.isEmpty() ? qEnvironmentVariable("KELVARO_EXECUTABLE") : program, arguments,
+                                     folder);
 }
 
 void TestCli::walDatabaseIsRefusedAsItIs()
