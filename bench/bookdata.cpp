@@ -50,7 +50,7 @@ bool createDatabase(const QString& path)
     return ok;
 }
 
-void fillRecipients(const QString& databasePath, int rows, unsigned seed)
+void fillRecipients(const QString& databasePath, int rows, unsigned seed, const QString& table)
 {
     std::mt19937 random(seed);
     const auto pick = [&random](const QStringList& list) {
@@ -68,7 +68,7 @@ void fillRecipients(const QString& databasePath, int rows, unsigned seed)
         db.open();
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO inr VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)").arg(table));
         const QStringList prefixes = {"13", "15", "18", "17"};
         for (int i = 0; i < rows; ++i) {
             const QString city = pick(kCities);

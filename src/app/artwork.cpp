@@ -1,6 +1,8 @@
 #include "artwork.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -561,17 +563,26 @@ QPixmap drawnIcon(Icon which, int size)
 
 QIcon icon(Icon which)
 {
+    // Drawn once a run: eight print windows carry the same toolbar pictures. The cache goes
+    // with the application, before the pixmaps would outlive it.
+    static QHash<int, QIcon> drawn;
+    if (drawn.isEmpty())
+        qAddPostRoutine([] { drawn.clear(); });
+    const auto cached = drawn.constFind(static_cast<int>(which));
+    if (cached != drawn.cend())
+        return *cached;
     const QString name = QString::fromLatin1(themeName(which));
-    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
-        return QIcon::fromTheme(name);
     QIcon result;
-    if (which == Icon::AppIcon) {
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
+        result = QIcon::fromTheme(name);
+    } else if (which == Icon::AppIcon) {
         for (const int size : {16, 32, 48, 256})
             result.addPixmap(drawnIcon(which, size));
     } else {
         result.addPixmap(drawnIcon(which, 48));
         result.addPixmap(drawnIcon(which, 96));
     }
+    drawn.insert(static_cast<int>(which), result);
     return result;
 }
 
@@ -667,12 +678,19 @@ QPixmap pageBackground(QSize size, int page)
     wash.setColorAt(1, QColor(0xee, 0xf3, 0xf9));
     p.fillRect(pixmap.rect(), wash);
 
-    // a faint grid of dots, like squared paper
+    // a faint grid of dots, like squared paper: one dot drawn, then laid as tiles (some
+    // two thousand dots a page would cost the start of the program several milliseconds)
+    QPixmap tile(16, 16);
+    tile.fill(Qt::transparent);
+    {
+        QPainter dot(&tile);
+        dot.setRenderHint(QPainter::Antialiasing);
+        dot.setPen(Qt::NoPen);
+        dot.setBrush(QColor(0x1f, 0x5f, 0xa8, 22));
+        dot.drawEllipse(QPointF(8, 8), 0.9, 0.9);
+    }
+    p.drawTiledPixmap(QRectF(0, 0, w, h), tile);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1f, 0x5f, 0xa8, 22));
-    for (qreal y = 8; y < h; y += 16)
-        for (qreal x = 8; x < w; x += 16)
-            p.drawEllipse(QPointF(x, y), 0.9, 0.9);
 
     // a soft swell of blue in the top-right corner, edged in the page's colour:
     // orange for the senders, blue for the recipients, green for the import

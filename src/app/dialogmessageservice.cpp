@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,6 +19,15 @@
 namespace kelvaro {
 
 namespace {
+
+// A box with a short text would be as narrow as its text, and the title bar's icon and
+// buttons would leave no room for the caption ("提示" cut to "..."): it is at least this wide.
+int minimumBoxWidth(const QMessageBox& box, const QString& caption)
+{
+    constexpr int kTitleBarRoom = 160; // the window icon and three title bar buttons
+    // Twice the caption in the box's own font: title bars draw larger and bolder.
+    return std::max(240, 2 * QFontMetrics(box.font()).horizontalAdvance(caption) + kTitleBarRoom);
+}
 
 QMessageBox::Icon boxIcon(MessageService::Icon icon)
 {
@@ -119,6 +129,10 @@ MessageService::Answer DialogMessageService::message(QWidget* parent, const QStr
         cancel = box.addButton(apptexts::cancel(), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? cancel : ok);
+    // QMessageBox sizes itself to its layout: a spacer across the layout sets the least width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(minimumBoxWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     return box.clickedButton() == ok ? Answer::Ok : Answer::Cancel;
 }

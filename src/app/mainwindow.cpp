@@ -5,6 +5,7 @@
 #include "datamaintenance.h"
 #include "mainwindowframe.h"
 #include "messageservice.h"
+#include "pages/bookgrid.h"
 #include "pages/importpage.h"
 #include "pages/recipientpage.h"
 #include "pages/senderpage.h"
@@ -152,6 +153,9 @@ QPoint MainWindow::popupPosition(const QToolButton* button) const
 
 void MainWindow::popupBelow(QToolButton* button, QMenu* menu)
 {
+    // A print menu is missing while its windows could not be made (an error was shown).
+    if (!menu)
+        return;
     menu->popup(popupPosition(button));
 }
 
@@ -163,8 +167,15 @@ void MainWindow::setTemplateWindows(TemplatePrintWindow* singleRecipient, Templa
         m_templateMenus[i] = buildTemplateMenu(static_cast<TemplateMenu>(i), windows[i], this);
 }
 
+QWidget* MainWindow::startupGrid() const
+{
+    return m_recipientPage->grid()->viewport();
+}
+
 void MainWindow::openTemplateMenu(bool batch)
 {
+    if (m_makePrintWindows)
+        m_makePrintWindows();
     QToolButton* button = m_frame->button(batch ? QStringLiteral("SpeedButton4") : QStringLiteral("SpeedButton3"));
     QTabWidget* pages = m_frame->pageControl;
     // From the sender page a print always goes over the recipient book, which comes to the front.
@@ -185,6 +196,8 @@ void MainWindow::setThermalWindows(ThermalPrintWindow* singleRecipient, ThermalP
 
 void MainWindow::openThermalMenu()
 {
+    if (m_makePrintWindows)
+        m_makePrintWindows();
     QToolButton* button = m_frame->button(QStringLiteral("SpeedButton25"));
     QTabWidget* pages = m_frame->pageControl;
     // As the template menus: from the sender page the labels go over the recipient book.

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QMenu;
@@ -62,6 +64,11 @@ public:
                            ThermalPrintWindow* singleImport, ThermalPrintWindow* batchImport);
     // 热敏打印: the thermal menu for the page in front.
     void openThermalMenu();
+    // Makes the print windows when a menu needs them before start-up has made them (they
+    // are made once the main window is on screen, see Startup).
+    void setPrintWindowMaker(std::function<void()> make) { m_makePrintWindows = std::move(make); }
+    // The grid of the page in front at start: the one whose painted rows mean the window is up.
+    QWidget* startupGrid() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +89,7 @@ private:
     DataMaintenance* m_dataMaintenance = nullptr;
     QMenu* m_dataMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
+    std::function<void()> m_makePrintWindows;
     QMenu* m_templateMenus[4] = {};
     QMenu* m_thermalMenus[2] = {}; // PopupMenu9 (recipient book), PopupMenu10 (import book)
     bool m_shown = false;

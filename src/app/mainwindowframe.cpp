@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,15 +45,33 @@ constexpr int kPageHeight = 522;
 // Tab strip of the page control: the toolbar (y 68..148) lies over it.
 constexpr int kTabHeight = 25;
 
+// A page's background picture, drawn when the page first shows: while the program starts
+// only the page in front is drawn.
+class PageBackground : public QWidget {
+public:
+    PageBackground(int page, QWidget* parent) : QWidget(parent), m_page(page) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_picture.isNull())
+            m_picture = artwork::pageBackground(size(), m_page);
+        QPainter(this).drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    int m_page;
+    QPixmap m_picture;
+};
+
 QWidget* makePage(QWidget* parent, int number)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("TabSheet%1").arg(number));
     page->setFixedSize(kPageWidth, kPageHeight);
-    auto* background = new QLabel(page);
+    auto* background = new PageBackground(number, page);
     background->setObjectName(QStringLiteral("PageBackground%1").arg(number));
     background->setGeometry(0, 0, kPageWidth, kPageHeight);
-    background->setPixmap(artwork::pageBackground(QSize(kPageWidth, kPageHeight), number));
     background->lower();
     return page;
 }

@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "firstpaint.h"
 #include "appinfo.h"
 #include "artwork.h"
 #include "dialogmessageservice.h"
@@ -16,18 +17,36 @@
 #include <QDialog>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 
 namespace kelvaro {
 
-Startup::Startup(MessageService& messages, PlatformServices& platform, const QString& databasePath)
-    : m_books(std::make_unique<MainBooks>(databasePath))
+Startup::Startup(MessageService& messages, PlatformServices& platform, const QString& databasePath,
+                 PrintWindows printWindows)
+    : m_messages(messages), m_books(std::make_unique<MainBooks>(databasePath))
 {
     m_mainWindow = std::make_unique<MainWindow>(*m_books, messages, platform);
     m_windows << m_mainWindow.get();
     m_mainWindow->completeStartup();
+    if (printWindows == PrintWindows::WithMainWindow) {
+        createPrintWindows();
+        return;
+    }
+    // A batch window opens its own connection, which may fail: told like any other database error.
+    const auto make = [this] { m_messages.guarded(m_mainWindow.get(), [this] { createPrintWindows(); }); };
+    m_mainWindow->setPrintWindowMaker(make);
+    // Once the first paint is flushed to the screen.
+    afterFirstPaint(m_mainWindow->startupGrid(), [this, make] { QTimer::singleShot(0, m_mainWindow.get(), make); });
+}
+
+void Startup::createPrintWindows()
+{
+    if (m_windows.size() > 1)
+        return;
+    MessageService& messages = m_messages;
     // The template windows read the main window's books, so they come after it.
     TemplatePrintWindow* templateWindows[4];
     for (TemplateWindow kind : kTemplateWindows) {
@@ -63,10 +82,11 @@ QWidget* Startup::window(const QString& objectName) const
     return nullptr;
 }
 
-std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices& platform, const QString& databasePath)
+std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices& platform, const QString& databasePath,
+                                      Startup::PrintWindows printWindows)
 {
     try {
-        return std::make_unique<Startup>(messages, platform, databasePath);
+        return std::make_unique<Startup>(messages, platform, databasePath, printWindows);
     } catch (const StartupError& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         messages.error(nullptr, e.message());
@@ -93,20 +113,26 @@ int runDesktopProgram(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(appinfo::title());
     QApplication::setWindowIcon(artwork::icon(artwork::Icon::AppIcon));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
     fonts::installSubstitutions();
     workbook::useThisProgramAsXlsHelper();
 
     DialogMessageService messages;
     std::unique_ptr<PlatformServices> platform = createPlatformServices();
-    std::unique_ptr<Startup> startup =
-        startProgram(messages, *platform, QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)));
+    std::unique_ptr<Startup> startup = startProgram(messages, *platform,
+                                                    QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)),
+                                                    Startup::PrintWindows::OnceShown);
     if (!startup)
         return 1;
+    exitWhenShownIfAsked(startup->mainWindow().startupGrid());
     startup->mainWindow().show();
+    // Qt's own texts (the standard dialogs, an edit's context menu) in Chinese: read once the
+    // window is up, as nothing on it needs them before the user acts.
+    QTranslator qtTranslator;
+    QTimer::singleShot(0, &app, [&qtTranslator] {
+        if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qtTranslator);
+    });
     return app.exec();
 }
 

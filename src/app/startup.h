@@ -19,9 +19,18 @@ class PlatformServices;
 // windows, all hidden. They live until the program ends.
 class Startup {
 public:
+    // When the eight print windows are made: with the main window, or once the main window
+    // has painted (the desktop program: the main window is up sooner, and a menu that needs
+    // them earlier makes them at once).
+    enum class PrintWindows { WithMainWindow, OnceShown };
+
     // Opens data.mdb in the working directory; throws StartupError when it cannot be used.
-    Startup(MessageService& messages, PlatformServices& platform, const QString& databasePath);
+    Startup(MessageService& messages, PlatformServices& platform, const QString& databasePath,
+            PrintWindows printWindows = PrintWindows::WithMainWindow);
     ~Startup();
+
+    // Makes the print windows unless they are made already.
+    void createPrintWindows();
 
     MainWindow& mainWindow() { return *m_mainWindow; }
     // Every window in creation order.
@@ -29,6 +38,7 @@ public:
     QWidget* window(const QString& objectName) const;
 
 private:
+    MessageService& m_messages;
     std::unique_ptr<MainBooks> m_books;
     std::unique_ptr<MainWindow> m_mainWindow;
     QList<QWidget*> m_windows;
@@ -36,7 +46,8 @@ private:
 
 // Opens data.mdb and creates the windows; a start-up error is shown in the standard error
 // box and gives null.
-std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices& platform, const QString& databasePath);
+std::unique_ptr<Startup> startProgram(MessageService& messages, PlatformServices& platform, const QString& databasePath,
+                                      Startup::PrintWindows printWindows = Startup::PrintWindows::WithMainWindow);
 
 // The desktop program: creates the application and its windows and runs until the main
 // window closes; returns the exit code (1 when data.mdb cannot be used).

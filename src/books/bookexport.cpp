@@ -1,10 +1,11 @@
 #include "bookexport.h"
 #include "bookquery.h"
 #include "database.h"
+#include "databaseerror.h"
 #include "exporttexts.h"
 #include "fileerror.h"
 #include "fileguard.h"
-#include "snapshotreader.h"
+#include "bookreader.h"
 #include "xlswriter.h"
 
 #include <QFileInfo>
@@ -66,12 +67,11 @@ ExportResult exportBook(const BookQuery& query, const QString& chosenName, const
 {
     const QString target = checkedTarget(chosenName, databasePath);
     XlsWriter workbook(query.columns());
-    const int width = static_cast<int>(query.columns().size());
-    std::vector<QStringView> cells(static_cast<size_t>(width));
-    for (int row = 0; row < query.rowCount(); ++row) {
-        for (int c = 0; c < width; ++c)
-            cells[static_cast<size_t>(c)] = query.valueView(row, c);
-        workbook.addRow(cells.data());
+    try {
+        query.forEachRow([&workbook](int, const QStringView* cells) { workbook.addRow(cells); });
+    } catch (const DatabaseError& e) {
+        // Nothing is written when the rows cannot all be read.
+        throw FileError(e.message());
     }
     return save(workbook, target);
 }
@@ -80,7 +80,7 @@ ExportResult exportStatement(DatabaseConnection& connection, const Statement& st
 {
     const QString target = checkedTarget(chosenName, connection.filePath());
     std::unique_ptr<XlsWriter> workbook;
-    streamRows(
+    bookreader::streamRows(
         connection, statement, [&workbook](const QStringList& columns) { workbook = std::make_unique<XlsWriter>(columns); },
         [&workbook](const QStringView* cells) { workbook->addRow(cells); });
     return save(*workbook, target);

@@ -78,12 +78,7 @@ QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, in
             // The row indicator points at the current row.
             return current ? QStringLiteral("\u25B6 %1").arg(section + 1) : QString::number(section + 1);
         case Qt::FontRole:
-            if (current) {
-                QFont font;
-                font.setBold(true);
-                return font;
-            }
-            return {};
+            return current ? QVariant(m_boldFont) : QVariant();
         default:
             return {};
         }
@@ -95,11 +90,8 @@ QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, in
         return m_columns[section].title;
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
-    case Qt::FontRole: {
-        QFont font;
-        font.setBold(true);
-        return font;
-    }
+    case Qt::FontRole:
+        return m_boldFont;
     default:
         return {};
     }

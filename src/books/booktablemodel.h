@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,8 @@ namespace kelvaro {
 class BookQuery;
 
 // A book query as a table for a grid: the chosen columns with their titles, rows in
-// listing order, alternate rows shaded, the current row marked. Reads the query's
-// snapshot; holds no data itself.
+// listing order, alternate rows shaded, the current row marked. Asks the query for the
+// cells it shows (the query reads them in blocks); holds no data itself.
 class BookTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     static QColor currentRowColor() { return QColor(200, 224, 255); }
+    // The grid's font, of which the titles and the current row's number are the bold cut.
+    void setFont(const QFont& font) { m_boldFont = font; m_boldFont.setBold(true); }
 
 private:
     void refreshColumnIndexes();
@@ -41,6 +44,7 @@ private:
     QList<Column> m_columns;
     QList<int> m_queryIndexes;
     int m_markedRow = -1;
+    QFont m_boldFont;
 };
 
 } // namespace kelvaro

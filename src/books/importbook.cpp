@@ -63,7 +63,7 @@ public:
         qsizetype length = 0;
         for (qsizetype source : m_sourceOf)
             length += source < cells.size() ? cells[source].size() : 0;
-        m_rows.beginRow(0, length);
+        m_rows.beginRow(length);
         for (qsizetype source : m_sourceOf) {
             const QString& text = source < cells.size() ? cells[source] : m_empty;
             m_characters += text.size();
@@ -85,7 +85,7 @@ public:
             throw ImportError(importtexts::missingTitles(m_columns.join(importtexts::titleSeparator())));
     }
 
-    SnapshotRows takeRows() { return std::move(m_rows); }
+    RowTexts takeRows() { return std::move(m_rows); }
 
 private:
     void takeTitles(const QList<QString>& cells)
@@ -107,7 +107,7 @@ private:
     ImportProgress* m_progress;
     const QStringList& m_columns;
     std::vector<qsizetype> m_sourceOf; // sheet column of each book column; empty before the titles
-    SnapshotRows m_rows;
+    RowTexts m_rows;
     qint64 m_characters = 0;
     const QString m_empty;
 };
@@ -135,7 +135,7 @@ int cacheSize(sqlite3* db)
 
 } // namespace
 
-SnapshotRows readImportRows(const QString& path, ImportProgress* progress)
+RowTexts readImportRows(const QString& path, ImportProgress* progress)
 {
     ImportSink sink(progress);
     try {
@@ -149,7 +149,7 @@ SnapshotRows readImportRows(const QString& path, ImportProgress* progress)
     return sink.takeRows();
 }
 
-void replaceImportBook(DatabaseConnection& connection, const SnapshotRows& rows, ImportProgress* progress)
+void replaceImportBook(DatabaseConnection& connection, const RowTexts& rows, ImportProgress* progress)
 {
     sqlite3* db = nullptr;
     try {
@@ -231,7 +231,7 @@ QString importFailureMessage(const QString& reason)
 ImportOutcome importWorkbook(DatabaseConnection& connection, const QString& path, ImportProgress* progress)
 {
     try {
-        const SnapshotRows rows = readImportRows(path, progress);
+        const RowTexts rows = readImportRows(path, progress);
         replaceImportBook(connection, rows, progress);
         return {true, importtexts::succeeded()};
     } catch (const ImportError& e) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snapshotreader.h"
+#include "rowtexts.h"
 
 #include <QString>
 
@@ -38,11 +38,11 @@ inline constexpr auto kImportSheet = "Sheet1";
 // ignored), then one book row per sheet row, each cell into the column of its title; rows
 // whose eleven cells are all empty are left out. The rows hold the book's columns in table
 // order. Throws ImportError. Touches no database.
-SnapshotRows readImportRows(const QString& path, ImportProgress* progress = nullptr);
+RowTexts readImportRows(const QString& path, ImportProgress* progress = nullptr);
 
 // Replaces every row of the import book with the given rows in one transaction: after a
 // failure, a cancel or a crash the book is exactly as it was. Throws ImportError.
-void replaceImportBook(DatabaseConnection& connection, const SnapshotRows& rows, ImportProgress* progress = nullptr);
+void replaceImportBook(DatabaseConnection& connection, const RowTexts& rows, ImportProgress* progress = nullptr);
 
 // The whole import as 开始导入 runs it: the message to show (one line on success, two on
 // failure) and whether it succeeded.

@@ -8,7 +8,8 @@
 namespace kelvaro {
 
 // The main connection to data.mdb with the three book queries on it: the sender book
-// (outr), the recipient book (inr) and the import book (excel), each opened on all its rows.
+// (outr), the recipient book (inr) and the import book (excel), each opened on all its rows
+// (which reads none of them yet: see BookQuery).
 class MainBooks {
 public:
     // Throws StartupError when data.mdb cannot be used.

@@ -3,12 +3,56 @@
 #include "database.h"
 #include "databaseerror.h"
 
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 namespace kelvaro {
+
+namespace {
+
+constexpr char kProbeName[] = "kelvaro-engine-probe";
+
+bool probeSharedEngine()
+{
+    // A file system known only to our library: Qt's driver can open a database through it
+    // only if it calls into this same library. Nothing is touched when it cannot: the open
+    // simply fails with "no such vfs".
+    if (sqlite3_initialize() != SQLITE_OK)
+        return false;
+    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+    if (!base)
+        return false;
+    static sqlite3_vfs probe;
+    probe = *base;
+    probe.pNext = nullptr;
+    probe.zName = kProbeName;
+    if (sqlite3_vfs_register(&probe, 0) != SQLITE_OK)
+        return false;
+
+    bool shared = false;
+    const QString connectionName = QString::fromLatin1(kProbeName);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(QStringLiteral("file:%1?mode=memory&vfs=%1").arg(connectionName));
+        shared = db.open();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    sqlite3_vfs_unregister(&probe);
+    return shared;
+}
+
+} // namespace
+
+bool qtSharesOurSqlite()
+{
+    static const bool shared = probeSharedEngine();
+    return shared;
+}
 
 sqlite3* sqliteHandle(DatabaseConnection& connection)
 {
@@ -17,6 +61,8 @@ sqlite3* sqliteHandle(DatabaseConnection& connection)
     const QVariant handle = connection.database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DatabaseError(booktexts::notSqlite());
+    if (!qtSharesOurSqlite())
+        throw DatabaseError(booktexts::separateSqlite());
     return *static_cast<sqlite3* const*>(handle.data());
 }
 

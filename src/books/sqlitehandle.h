@@ -8,9 +8,17 @@ namespace kelvaro {
 
 class DatabaseConnection;
 
-// The SQLite handle under a connection of Qt's driver (the same library is linked), for
-// the bulk reads and writes that go straight to SQLite. Throws DatabaseError when the
-// connection is closed or not SQLite.
+// Whether Qt's SQLite driver runs on the very SQLite library this program links, so that
+// a handle opened by the one may be used by the other. True where Qt's driver links the
+// system's SQLite (Debian); false with a Qt that bundles a copy of its own, as Windows builds
+// usually do: two copies on one handle do not share their locks, allocator or state.
+// Checked once per run: a probe file system registered with our library must be one that
+// Qt's driver can open a database through.
+bool qtSharesOurSqlite();
+
+// The SQLite handle under a connection of Qt's driver, for the reads and bulk writes that go
+// straight to SQLite. Throws DatabaseError when the connection is closed, is not SQLite, or
+// Qt's SQLite is not ours (see qtSharesOurSqlite()).
 sqlite3* sqliteHandle(DatabaseConnection& connection);
 
 // The engine's message for the last error on the handle.

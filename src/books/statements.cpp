@@ -3,31 +3,32 @@
 
 #include <stdexcept>
 
-namespace kelvaro::statements {
+namespace kelvaro {
 
 using sqltext::quoted;
 
-namespace {
-
-// rowid identifies a row for updates and deletes; the snapshot strips it from the columns.
-QString selectHead(BookTable table)
+QString Statement::sql() const
 {
-    return QStringLiteral("SELECT rowid, * FROM ") + quoted(tableName(table));
+    // rowid identifies a row for updates and deletes; it never shows in a listing.
+    QString text = QStringLiteral("SELECT rowid, * FROM ") + quoted(tableName(table));
+    if (!filter.isEmpty())
+        text += QStringLiteral(" WHERE ") + filter;
+    return text + QStringLiteral(" ORDER BY rowid");
 }
 
-} // namespace
+namespace statements {
 
 Statement selectAll(BookTable table)
 {
-    return {selectHead(table) + QStringLiteral(" ORDER BY rowid"), {}};
+    return {table, {}, {}};
 }
 
 Statement search(BookTable table, const QString& column, const QString& text)
 {
     if (!bookColumns(table).contains(column))
         throw std::invalid_argument("unknown column for search");
-    return {selectHead(table) + QStringLiteral(" WHERE ") + quoted(column) + QStringLiteral(" LIKE ? ORDER BY rowid"),
-            {QLatin1Char('%') + text + QLatin1Char('%')}};
+    return {table, quoted(column) + QStringLiteral(" LIKE ?"), {QLatin1Char('%') + text + QLatin1Char('%')}};
 }
 
-} // namespace kelvaro::statements
+} // namespace statements
+} // namespace kelvaro

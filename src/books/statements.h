@@ -7,12 +7,18 @@
 
 namespace kelvaro {
 
-// A statement as sent to data.mdb: fixed SQL text plus the user's text as bound
-// parameters. User text never becomes SQL text, so quotes and the like are just characters.
+// What a book query lists: the rows of one table that pass a condition, in rowid order.
+// The condition is fixed SQL text with ? marks; the user's text only ever goes in as
+// bound parameters, so quotes and the like are just characters.
 struct Statement {
-    QString sql;
+    BookTable table = BookTable::Recipients;
+    QString filter; // empty: every row
     QStringList parameters;
     bool operator==(const Statement&) const = default;
+
+    bool listsEveryRow() const { return filter.isEmpty(); }
+    // The whole listing as one statement: "SELECT rowid, * FROM <table> [WHERE ...] ORDER BY rowid".
+    QString sql() const;
 };
 
 namespace statements {

@@ -1,11 +1,13 @@
 // The export of a book: the page's listing and the command's statement give the same
 // workbook byte for byte, whatever the texts hold; the names the export and the backup write.
 #include "support/testdatabase.h"
+#include "support/workbookreaders.h"
 
 #include "books/bookexport.h"
 #include "books/bookquery.h"
 #include "books/database.h"
 #include "books/databasebackup.h"
+#include "books/fileerror.h"
 #include "books/statements.h"
 
 #include <QFile>
@@ -18,6 +20,8 @@ class TestBookExport : public QObject {
 private slots:
     void pageAndCommandWriteTheSameWorkbook_data();
     void pageAndCommandWriteTheSameWorkbook();
+    void pageListingOfManyBlocks();
+    void rowsThatCannotBeReadWriteNothing();
     void fileNames_data();
     void fileNames();
 };
@@ -61,6 +65,56 @@ void TestBookExport::pageAndCommandWriteTheSameWorkbook()
     const QByteArray fromPage = a.readAll();
     QVERIFY(fromPage.size() > 10000);
     QVERIFY(fromPage == b.readAll());
+}
+
+void TestBookExport::pageListingOfManyBlocks()
+{
+    // More rows than the export reads at once, a search listing scattered over them, a row
+    // added that does not match and one deleted: the workbook holds the listing as it is.
+    test::TestDatabase db;
+    QList<QHash<QString, QString>> rows;
+    for (int i = 1; i <= 6000; ++i)
+        rows.append({{QStringLiteral("姓名"), QStringLiteral("收件人%1").arg(i)},
+                     {QStringLiteral("城市"), i % 3 == 0 ? QStringLiteral("杭州") : QStringLiteral("宁波")}});
+    db.insert(QStringLiteral("inr"), rows);
+    DatabaseConnection connection(db.path(), QStringLiteral("export"));
+    BookQuery query(connection, BookTable::Recipients);
+    query.reopen(statements::search(BookTable::Recipients, QStringLiteral("城市"), QStringLiteral("杭州")));
+    query.append({{QStringLiteral("姓名"), QStringLiteral("新来的")}, {QStringLiteral("城市"), QStringLiteral("温州")}});
+    query.deleteRows({700});
+    QStringList listed;
+    for (int row = 0; row < query.rowCount(); ++row)
+        listed << query.value(row, 0);
+    QCOMPARE(listed.size(), 2000);
+    QCOMPARE(listed.last(), QStringLiteral("新来的"));
+
+    const QString target = exportBook(query, db.folder() + QStringLiteral("/listing"), db.path()).fileName;
+    const test::ReadWorkbook workbook = test::readWithFreeXL(target);
+    QVERIFY2(workbook.error.isEmpty(), qPrintable(workbook.error));
+    QStringList exported;
+    for (const QStringList& row : workbook.rowsBelowTitles())
+        exported << row.value(0);
+    QCOMPARE(exported, listed);
+}
+
+void TestBookExport::rowsThatCannotBeReadWriteNothing()
+{
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "张三"}}, {{"姓名", "李四"}}});
+    DatabaseConnection connection(db.path(), QStringLiteral("export"));
+    BookQuery query(connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    // The book goes away under the listing, as another program may take it.
+    db.exec(QStringLiteral("DROP TABLE inr"));
+    const QString chosen = db.folder() + QStringLiteral("/gone");
+    QString reason;
+    try {
+        exportBook(query, chosen, db.path());
+    } catch (const FileError& e) {
+        reason = e.message();
+    }
+    QVERIFY2(reason.contains(QStringLiteral("inr")), qPrintable(reason));
+    QVERIFY(!QFile::exists(chosen + QStringLiteral(".xls")));
 }
 
 void TestBookExport::fileNames_data()

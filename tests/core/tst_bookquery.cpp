@@ -1,4 +1,4 @@
-// Book queries: a static snapshot with a cursor, writing through to data.mdb.
+// Book queries: a fixed listing with a cursor, rows read lazily in blocks, writing through to data.mdb.
 #include "support/testdatabase.h"
 
 #include "books/bookquery.h"
@@ -29,7 +29,14 @@ private slots:
     void deleteRowsRemovesExactlyThose();
     void cursorAfterDelete_data();
     void cursorAfterDelete();
-    void snapshotIsStatic();
+    void listingIsFixedUntilReopened();
+    void bookOfManyBlocks_data();
+    void bookOfManyBlocks();
+    void deleteAcrossBlocks();
+    void appendBeforeTheRowidsAreRead();
+    void rowsDeletedElsewhereBeforeTheyAreRead();
+    void extraColumnsAreListed();
+    void rowidsAtTheEndsOfTheirRange();
     void twoConnectionsAtOnce();
     void failedReopenLeavesQueryClosed();
     void writeOnClosedQueryFails();
@@ -179,14 +186,183 @@ void TestBookQuery::cursorAfterDelete()
     QCOMPARE(query.eof(), after.isEmpty());
 }
 
-void TestBookQuery::snapshotIsStatic()
+void TestBookQuery::listingIsFixedUntilReopened()
 {
     BookQuery query(*m_connection, BookTable::Recipients);
     query.reopen(statements::selectAll(BookTable::Recipients));
+    QCOMPARE(query.value(0, 0), QStringLiteral("甲"));
     m_db->exec(QStringLiteral("DELETE FROM inr"));
+    m_db->insert(QStringLiteral("inr"), {{{"姓名", "戊"}}});
+    // As a static cursor: the rows the listing had, no more; the reopen lists what is there.
     QCOMPARE(query.rowCount(), 4);
     query.reopen(statements::selectAll(BookTable::Recipients));
-    QCOMPARE(query.rowCount(), 0);
+    QCOMPARE(query.rowCount(), 1);
+    QCOMPARE(query.value(kName), QStringLiteral("戊"));
+}
+
+namespace {
+
+// A book of `rows` rows named 行1 … 行N, with every 7th one in 上海.
+void fillNumbered(test::TestDatabase& db, int rows)
+{
+    db.exec(QStringLiteral("DELETE FROM inr"));
+    QList<QHash<QString, QString>> all;
+    for (int i = 1; i <= rows; ++i)
+        all.append({{QStringLiteral("姓名"), QStringLiteral("行%1").arg(i)},
+                    {QStringLiteral("城市"), i % 7 == 0 ? QStringLiteral("上海") : QStringLiteral("北京")}});
+    db.insert(QStringLiteral("inr"), all);
+}
+
+QStringList names(const BookQuery& query)
+{
+    QStringList listed;
+    for (int row = 0; row < query.rowCount(); ++row)
+        listed << query.value(row, 0);
+    return listed;
+}
+
+QStringList storedNames(const test::TestDatabase& db)
+{
+    QStringList stored;
+    for (const auto& row : db.rowMaps(QStringLiteral("inr")))
+        stored << row.value(QStringLiteral("姓名"));
+    return stored;
+}
+
+} // namespace
+
+void TestBookQuery::bookOfManyBlocks_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("every row") << false;
+    // Every 7th row: blocks of the listing are scattered over the table.
+    QTest::newRow("a search") << true;
+}
+
+void TestBookQuery::bookOfManyBlocks()
+{
+    QFETCH(bool, search);
+    constexpr int kRows = 20000;
+    fillNumbered(*m_db, kRows);
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(search ? statements::search(BookTable::Recipients, kCity, QStringLiteral("上海"))
+                        : statements::selectAll(BookTable::Recipients));
+    const int step = search ? 7 : 1;
+    QCOMPARE(query.rowCount(), kRows / step);
+    // Read from the end first, then here and there: every row is the one at its place.
+    for (int row : {query.rowCount() - 1, 0, BookQuery::kBlockRows - 1, BookQuery::kBlockRows, query.rowCount() / 2})
+        QCOMPARE(query.value(row, 0), QStringLiteral("行%1").arg((row + 1) * step));
+    QStringList walked;
+    query.forEachRow([&walked](int, const QStringView* cells) { walked << cells[0].toString(); });
+    QCOMPARE(walked, names(query));
+    for (int i = 0; i < walked.size(); ++i)
+        QCOMPARE(walked[i], QStringLiteral("行%1").arg((i + 1) * step));
+    // Having read every row, the query still holds only its rowids and a few blocks.
+    const size_t rowBytes = 2 * 16 + 64; // two short names, the offsets and the string's own cost
+    const size_t bound = static_cast<size_t>(query.rowCount()) * sizeof(qint64)
+        + static_cast<size_t>(BookQuery::kBlocksKept * BookQuery::kBlockRows) * (rowBytes + 11 * sizeof(quint32));
+    QVERIFY2(query.heldBytes() <= bound, qPrintable(QStringLiteral("%1 > %2").arg(query.heldBytes()).arg(bound)));
+    QVERIFY(query.readError().isEmpty());
+}
+
+void TestBookQuery::deleteAcrossBlocks()
+{
+    constexpr int kRows = 1000;
+    fillNumbered(*m_db, kRows);
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    query.setCurrentRow(5);
+    QCOMPARE(query.value(kName), QStringLiteral("行6"));
+    // A dragged run over several blocks, single rows around it, and the last row.
+    std::vector<int> deleted = {3, 999};
+    for (int row = 60; row < 400; ++row)
+        deleted.push_back(row);
+    deleted.push_back(402);
+    query.deleteRows(deleted);
+    QStringList expected;
+    for (int i = 1; i <= kRows; ++i)
+        if (std::find(deleted.begin(), deleted.end(), i - 1) == deleted.end())
+            expected << QStringLiteral("行%1").arg(i);
+    QCOMPARE(storedNames(*m_db), expected);
+    QCOMPARE(names(query), expected);
+    // The cursor on the row after the first deleted one.
+    QCOMPARE(query.value(kName), QStringLiteral("行5"));
+}
+
+void TestBookQuery::appendBeforeTheRowidsAreRead()
+{
+    constexpr int kRows = 20000; // more rowids than are read at once
+    fillNumbered(*m_db, kRows);
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    QCOMPARE(query.value(0, 0), QStringLiteral("行1"));
+    query.append({{kName, QStringLiteral("新来的")}});
+    QCOMPARE(query.rowCount(), kRows + 1);
+    QCOMPARE(query.currentRow(), kRows);
+    QCOMPARE(query.value(kName), QStringLiteral("新来的"));
+    // Reading the rows between does not list the new one twice.
+    QCOMPARE(query.value(kRows - 1, 0), QStringLiteral("行%1").arg(kRows));
+    QCOMPARE(query.value(kRows, 0), QStringLiteral("新来的"));
+    QCOMPARE(names(query).count(QStringLiteral("新来的")), 1);
+    query.deleteRows({kRows - 1, kRows});
+    QCOMPARE(m_db->count(QStringLiteral("inr")), kRows - 1);
+    QCOMPARE(query.rowCount(), kRows - 1);
+    QCOMPARE(query.value(kRows - 2, 0), QStringLiteral("行%1").arg(kRows - 1));
+}
+
+void TestBookQuery::rowsDeletedElsewhereBeforeTheyAreRead()
+{
+    // More rows than the reopen fixes at once: row 10 is fixed by then, row 9500 is not.
+    constexpr int kRows = 10000;
+    fillNumbered(*m_db, kRows);
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    m_db->exec(QStringLiteral("DELETE FROM inr WHERE \"姓名\" IN ('行10', '行9500')"));
+    // The listing keeps its size: a fixed row deleted elsewhere keeps its place and reads as
+    // empty; one not yet fixed leaves the rows after it to move up, and the place left over
+    // at the end reads as empty.
+    QCOMPARE(query.rowCount(), kRows);
+    const QStringList listed = names(query);
+    QStringList expected = storedNames(*m_db);
+    expected.insert(9, QString());
+    expected.append(QString());
+    QCOMPARE(listed, expected);
+    // Deleting the empty places deletes nothing else.
+    query.deleteRows({9, kRows - 1});
+    QCOMPARE(m_db->count(QStringLiteral("inr")), kRows - 2);
+    QCOMPARE(query.rowCount(), kRows - 2);
+    QVERIFY(query.readError().isEmpty());
+}
+
+void TestBookQuery::rowidsAtTheEndsOfTheirRange()
+{
+    // Rowids another program may have given: the lowest and highest SQLite allows, after
+    // which SQLite hands out rowids at random for new rows.
+    m_db->exec(QStringLiteral("DELETE FROM inr"));
+    m_db->exec(QStringLiteral("INSERT INTO inr(rowid, \"姓名\") VALUES (-9223372036854775808, '最小'), (-1, '负一'), "
+                              "(0, '零'), (9223372036854775807, '最大')"));
+    BookQuery query(*m_connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    QCOMPARE(names(query), (QStringList{"最小", "负一", "零", "最大"}));
+    query.append({{kName, QStringLiteral("新")}});
+    QCOMPARE(names(query), (QStringList{"最小", "负一", "零", "最大", "新"}));
+    query.setCurrentRow(0);
+    query.updateCurrent({{kCity, QStringLiteral("北京")}});
+    query.deleteRows({3, 4});
+    QCOMPARE(names(query), (QStringList{"最小", "负一", "零"}));
+    QCOMPARE(storedNames(*m_db), (QStringList{"最小", "负一", "零"}));
+    QCOMPARE(m_db->rowMaps(QStringLiteral("inr")).first().value(kCity), QStringLiteral("北京"));
+}
+
+void TestBookQuery::extraColumnsAreListed()
+{
+    m_db->exec(QStringLiteral("ALTER TABLE inr ADD COLUMN \"备用\" TEXT"));
+    m_db->exec(QStringLiteral("UPDATE inr SET \"备用\" = 'x' || \"姓名\""));
+    DatabaseConnection connection(m_db->path(), QStringLiteral("extra-column"));
+    BookQuery query(connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    QCOMPARE(query.columns().last(), QStringLiteral("备用"));
+    QCOMPARE(query.rowValues(1).value(QStringLiteral("备用")), QStringLiteral("x乙"));
 }
 
 void TestBookQuery::twoConnectionsAtOnce()
@@ -208,16 +384,25 @@ void TestBookQuery::failedReopenLeavesQueryClosed()
 {
     BookQuery query(*m_connection, BookTable::Recipients);
     query.reopen(statements::selectAll(BookTable::Recipients));
-    QString message;
-    try {
-        query.reopen({QStringLiteral("SELECT rowid, * FROM no_such_table"), {}});
-    } catch (const DatabaseError& e) {
-        message = e.message();
+    // A statement the engine refuses, and a table gone from the file.
+    for (const Statement& statement : {Statement{BookTable::Recipients, QStringLiteral("no_such_column = ?"), {"x"}},
+                                       statements::selectAll(BookTable::Recipients)}) {
+        query.reopen(statements::selectAll(BookTable::Recipients));
+        QVERIFY(query.rowCount() > 0);
+        if (statement.listsEveryRow())
+            m_db->exec(QStringLiteral("DROP TABLE inr"));
+        QString message;
+        try {
+            query.reopen(statement);
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(statement.listsEveryRow() ? QStringLiteral("inr") : QStringLiteral("no_such_column")),
+                 qPrintable(message));
+        QVERIFY(!query.isOpen());
+        QCOMPARE(query.rowCount(), 0);
+        QVERIFY(query.eof());
     }
-    QVERIFY2(message.contains(QStringLiteral("no_such_table")), qPrintable(message));
-    QVERIFY(!query.isOpen());
-    QCOMPARE(query.rowCount(), 0);
-    QVERIFY(query.eof());
 }
 
 void TestBookQuery::writeOnClosedQueryFails()
@@ -236,7 +421,10 @@ void TestBookQuery::updateOfRowDeletedElsewhereFails()
     m_db->exec(QStringLiteral("DELETE FROM inr WHERE \"姓名\" = '乙'"));
     // Nothing was written, so 修改 must not report success nor show the change.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, query.updateCurrent({{kCity, QStringLiteral("杭州")}}));
-    QCOMPARE(query.value(kCity), QStringLiteral("上海"));
+    // The row is gone: it reads as empty, never as the change that was not written.
+    QCOMPARE(query.value(kCity), QString());
+    QCOMPARE(query.value(1, 0), QString());
+    QCOMPARE(query.value(2, 0), QStringLiteral("丙"));
     QCOMPARE(m_db->count(QStringLiteral("inr")), 3);
 }
 

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -197,6 +198,13 @@ void TestDatabase::startupFailures()
         QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(dir.path())), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QStringLiteral("data.mdb")), qPrintable(e.message()));
+        // Chinese first: the engine's own English words, if any, only after our sentence
+        // (names the message quotes, the folder, are not words of it).
+        QString words = e.message();
+        words.remove(QDir::toNativeSeparators(dir.path())).remove(QRegularExpression(QStringLiteral("“[^”]*”")));
+        const qsizetype english = words.indexOf(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")));
+        const qsizetype details = words.indexOf(QStringLiteral("\n详细信息："));
+        QVERIFY2(english < 0 || (details > 0 && details < english), qPrintable(e.message()));
     }
     // Nothing was created or changed.
     if (setup == QLatin1String("none"))

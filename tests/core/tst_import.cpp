@@ -221,7 +221,7 @@ void TestImport::databaseFailureRollsBack()
 void TestImport::rowsAreReadBeforeAnythingIsDeleted()
 {
     // Reading needs no database: the whole file is read and checked before the book is touched.
-    const SnapshotRows rows = readImportRows(fixture(QStringLiteral("recipients-openpyxl.xlsx")));
+    const RowTexts rows = readImportRows(fixture(QStringLiteral("recipients-openpyxl.xlsx")));
     QCOMPARE(rows.count(), 4);
     QCOMPARE(rows.width(), 11);
     QCOMPARE(rows.cell(1, 4), QStringLiteral("浦东新区\n世纪大道100号"));

@@ -9,6 +9,7 @@
 #include "app/pages/bookgrid.h"
 #include "app/startup.h"
 #include "books/mainbooks.h"
+#include "printing/fontmap.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -28,6 +29,8 @@ public:
     void start(const QList<QHash<QString, QString>>& senders, const QList<QHash<QString, QString>>& recipients,
                const QList<QHash<QString, QString>>& imports = {})
     {
+        // The faces the program maps the Windows names to, as it does at start.
+        fonts::installSubstitutions();
         db = std::make_unique<TestDatabase>();
         QVERIFY(db->isValid());
         db->insert(QStringLiteral("outr"), senders);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -47,6 +48,7 @@ private slots:
     void initTestCase() { fonts::installSubstitutions(); }
     void escapeAnswersTheMessageBox_data();
     void escapeAnswersTheMessageBox();
+    void shortMessageKeepsItsCaptionReadable();
     void escapeInTheFontListCancelsTheFontDialog();
     void fontDialogStartsOnTheFaceItPrintsWith();
     void printerSetupPrintsNothing();
@@ -72,6 +74,32 @@ void TestDialogs::escapeAnswersTheMessageBox()
                                      MessageService::Icon::Information, MessageService::Buttons(buttons));
     QVERIFY(seen);
     QCOMPARE(int(got), answer);
+}
+
+void TestDialogs::shortMessageKeepsItsCaptionReadable()
+{
+    DialogMessageService service;
+    bool seen = false;
+    int width = 0;
+    QString title;
+    QString shownText;
+    whenModalShows(
+        [&](QWidget* box) {
+            width = box->width();
+            title = box->windowTitle();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                shownText += label->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        &seen);
+    closeLeftovers();
+    service.message(nullptr, QStringLiteral("提示"), QStringLiteral("修改记录成功！"), MessageService::Icon::None,
+                    MessageService::Buttons::Ok);
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("提示"));
+    QVERIFY(shownText.contains(QStringLiteral("修改记录成功！")));
+    // Room for the title bar's icon and buttons beside the caption, however short the text.
+    QVERIFY2(width >= 240, qPrintable(QString::number(width)));
 }
 
 void TestDialogs::escapeInTheFontListCancelsTheFontDialog()

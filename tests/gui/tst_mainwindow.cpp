@@ -25,12 +25,23 @@
 
 using namespace kelvaro;
 
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
     void windowsCreatedInOrder();
+    void printWindowsOnceTheMainWindowIsUp();
     void frameGeometry_data();
     void frameGeometry();
     void toolbarButtons();
@@ -48,6 +59,7 @@ private slots:
     void pipeNamedLikeTheDatabaseIsNotWaitedOn();
     void lateStartupFailureGivesBackTheHotKey();
     void desktopShortcutIsWritten();
+    void desktopFolderIsMadeWhereUserDirsSay();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -97,6 +109,38 @@ void TestMainWindow::windowsCreatedInOrder()
         QVERIFY(grid);
         QCOMPARE(grid->model()->objectName(), QStringLiteral("DataSource") + n);
     }
+}
+
+void TestMainWindow::printWindowsOnceTheMainWindowIsUp()
+{
+    const QStringList expected = {"TMainForm", "TDdForm", "TEddForm", "TPdForm", "TPedForm", "TRddForm", "TPrdForm",
+                                  "TErdForm", "TPerdForm"};
+    const auto names = [](const Startup& startup) {
+        QStringList created;
+        for (QWidget* w : startup.windows())
+            created << w->objectName();
+        return created;
+    };
+    m_startup.reset();
+    // As the desktop program starts: the main window alone, the print windows in their order
+    // right after its first paint.
+    Startup shown(m_messages, m_platform, m_db->path(), Startup::PrintWindows::OnceShown);
+    QCOMPARE(names(shown), QStringList{"TMainForm"});
+    shown.mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.mainWindow()));
+    QTRY_COMPARE(names(shown), expected);
+    for (QWidget* w : shown.windows().mid(1))
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+
+    // A print menu wanted before that paint makes them at once.
+    Startup early(m_messages, m_platform, m_db->path(), Startup::PrintWindows::OnceShown);
+    early.mainWindow().findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+    QCOMPARE(names(early), expected);
+    auto* menu = early.mainWindow().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    QVERIFY(m_messages.shown().isEmpty());
 }
 
 void TestMainWindow::frameGeometry_data()
@@ -379,7 +423,7 @@ void TestMainWindow::desktopShortcutIsWritten()
     LinuxPlatform platform(desktop.path());
     const QString program = QStringLiteral("/opt/快递 100%/kelvaro");
     platform.writeDesktopShortcut(program);
-    platform.writeDesktopShortcut(program); // every start writes it again, over the old one
+    platform.writeDesktopShortcut(program); // every start looks at it again
     const QString path = desktop.filePath(QStringLiteral("Kelvaro.desktop"));
     QVERIFY(QFile::exists(path));
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ExeOwner);
@@ -395,10 +439,50 @@ void TestMainWindow::desktopShortcutIsWritten()
     QVERIFY(lines.contains(QStringLiteral("Exec=\"/opt/快递 100%%/kelvaro\"")));
     QCOMPARE(QDir(desktop.path()).entryList(QDir::Files).size(), 1);
 
-    // A missing desktop folder is not an error and creates nothing.
-    LinuxPlatform nowhere(desktop.filePath(QStringLiteral("no-such-folder")));
-    nowhere.writeDesktopShortcut(program);
-    QVERIFY(!QFile::exists(desktop.filePath(QStringLiteral("no-such-folder"))));
+    // The same launcher is not written again; a different one is.
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadWrite));
+    QVERIFY(written.setFileTime(old, QFileDevice::FileModificationTime));
+    written.close();
+    platform.writeDesktopShortcut(program);
+    QCOMPARE(QFileInfo(path).lastModified(), old);
+    platform.writeDesktopShortcut(QStringLiteral("/opt/kelvaro-2/kelvaro"));
+    QVERIFY(QFileInfo(path).lastModified() != old);
+    QVERIFY(LinuxPlatform::desktopEntry(QStringLiteral("/opt/kelvaro-2/kelvaro")).toUtf8() == readAll(path));
+}
+
+void TestMainWindow::desktopFolderIsMadeWhereUserDirsSay()
+{
+    // A new account: user-dirs name a desktop folder that does not exist yet.
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+    const auto userDirs = [&home](const QByteArray& desktopLine) {
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("# written by xdg-user-dirs-update\n" + desktopLine + "\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+    };
+    const QString program = QStringLiteral("/opt/kelvaro/kelvaro");
+    userDirs("XDG_DESKTOP_DIR=\"$HOME/桌面\"");
+    LinuxPlatform platform;
+    platform.writeDesktopShortcut(program);
+    QCOMPARE(readAll(home.filePath(QStringLiteral("桌面/Kelvaro.desktop"))), LinuxPlatform::desktopEntry(program).toUtf8());
+    // The home folder itself as the desktop: the user has none, and nothing is written.
+    userDirs("XDG_DESKTOP_DIR=\"$HOME/\"");
+    platform.writeDesktopShortcut(program);
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Kelvaro.desktop"))));
+    // A folder given outright is made too.
+    LinuxPlatform given(home.filePath(QStringLiteral("a/b")));
+    given.writeDesktopShortcut(program);
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("a/b/Kelvaro.desktop"))));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -4,6 +4,8 @@
 #include "cupsoutput.h"
 #include "printwindowfixture.h"
 
+#include "books/bookquery.h"
+
 #include "app/printwindows/previewwindow.h"
 #include "printing/pageoutput.h"
 
@@ -84,6 +86,7 @@ private slots:
     void printingTwiceGivesTwoIdenticalPages();
     void batchPrintsEveryRowInOrderInOneJob();
     void emptyBookPrintsTheSenderOnly();
+    void rowsThatCannotBeReadAreReported();
     void rowAddedInTheMainWindowIsPrintedAtTheNextOpening();
     void searchDoesNotLimitTheBatch();
     void shiftMovesThePrint();
@@ -257,6 +260,27 @@ void TestPrinting::emptyBookPrintsTheSenderOnly()
     }
     QVERIFY(senderFields >= 4); // 姓名, 城市, 地址, 手机 ... of the sender
     expectPage(cups::rasterise(pdfs[0], 1, kDpi), page, QStringLiteral("empty book"));
+}
+
+void TestPrinting::rowsThatCannotBeReadAreReported()
+{
+    // More recipients than the window reads for its first block of rows.
+    QList<QHash<QString, QString>> recipients;
+    for (int i = 1; i <= BookQuery::kBlockRows + 6; ++i)
+        recipients.append({{QStringLiteral("姓名"), QStringLiteral("收件人%1").arg(i)}});
+    f.stop();
+    f.start({{{"姓名", "寄件人甲"}}}, recipients);
+    TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 9, QStringLiteral("unreadable"));
+    QCOMPARE(window->pages().pageCount, BookQuery::kBlockRows + 6);
+    // The book goes away after the window counted it: the batch prints its pages, those it
+    // cannot read with empty recipient fields, and says why.
+    f.db->exec(QStringLiteral("DROP TABLE inr"));
+    const QStringList pdfs = print(window);
+    QCOMPARE(pdfs.size(), 1);
+    expectPaper(pdfs[0], BookQuery::kBlockRows + 6, QSizeF(229.92, 150.55));
+    QCOMPARE(f.messages.shown().size(), 1);
+    QCOMPARE(f.messages.shown()[0].icon, MessageService::Icon::Error);
+    QVERIFY2(f.messages.shown()[0].text.contains(QStringLiteral("inr")), qPrintable(f.messages.shown()[0].text));
 }
 
 void TestPrinting::rowAddedInTheMainWindowIsPrintedAtTheNextOpening()

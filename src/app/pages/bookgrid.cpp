@@ -1,16 +1,39 @@
 #include "bookgrid.h"
 
+#include "pagewidgets.h"
+
 #include "app/messageservice.h"
 #include "books/bookquery.h"
 #include "books/booktexts.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace kelvaro {
+
+namespace {
+
+// The grids draw in 宋体 like the rest of the pages; titles in bold.
+constexpr int kFontPixels = 14;
+
+// The values a column is made for, which its default width shows whole.
+QString typicalValue(const QString& column)
+{
+    static const QHash<QString, QString> values = {
+        {QStringLiteral("邮编"), QStringLiteral("888888")},
+        {QStringLiteral("手机"), QStringLiteral("88888888888")},
+        {QStringLiteral("电话"), QStringLiteral("0571-88888888")},
+    };
+    return values.value(column);
+}
+
+} // namespace
 
 BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWidget* parent)
     : QTableView(parent), m_model(new BookTableModel(query, std::move(columns), this))
@@ -18,7 +41,8 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     // The data link between a book query and its grid: DataSource1 to DataSource3 for
     // ADOQuery1 to ADOQuery3.
     m_model->setObjectName(QStringLiteral("DataSource%1").arg(static_cast<int>(query.table()) + 1));
-    setModel(m_model);
+    setFont(pagewidgets::songFont(kFontPixels));
+    m_model->setFont(font());
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -27,12 +51,14 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setStyleSheet(QStringLiteral("QTableView { selection-background-color: #316ac5; gridline-color: #c0c0c0; }"));
 
-    // Fixed row heights keep a grid of 100,000 rows as cheap as one of ten.
+    // Fixed row heights keep a grid of 100,000 rows as cheap as one of ten. Set before the
+    // model comes: afterwards each setting would touch every row.
     QHeaderView* rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(20);
     rows->setDefaultAlignment(Qt::AlignCenter);
     rows->setMinimumWidth(30);
+    setModel(m_model);
 
     QHeaderView* titles = horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);
@@ -41,6 +67,11 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
     titles->setSortIndicator(-1, Qt::AscendingOrder);
     titles->setHighlightSections(false);
     titles->setStretchLastSection(false);
+    // A drag on a title's edge: from now on every width stays as it is.
+    connect(titles, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_widthsSetByUser = true;
+    });
 
     // The row indicator's first click made its row current; the second takes it.
     connect(rows, &QHeaderView::sectionDoubleClicked, this,
@@ -51,6 +82,13 @@ BookGrid::BookGrid(BookQuery& query, QList<BookTableModel::Column> columns, QWid
             m_model->query().setCurrentRow(current.row());
     });
     connect(&query, &BookQuery::currentRowChanged, this, &BookGrid::followQueryCursor);
+    // Rows selected for deletion are fixed as they are selected, not when 删除 is pressed.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
+        int last = -1;
+        for (const QItemSelectionRange& range : selected)
+            last = std::max(last, range.bottom());
+        m_model->query().fixRowsUpTo(last);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followQueryCursor(m_model->query().currentRow()); });
 }
 
@@ -66,10 +104,14 @@ void BookGrid::followQueryCursor(int row)
 
 std::vector<int> BookGrid::selectedBookRows() const
 {
+    // From the selection's ranges: a selection dragged over 100,000 rows is one range, not
+    // 100,000 indexes.
     std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.push_back(index.row());
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -95,9 +137,13 @@ void BookGrid::setPopupMenu(QMenu* menu)
 void BookGrid::setColumnShown(const QString& column, bool shown)
 {
     const QList<BookTableModel::Column>& columns = m_model->bookColumns();
+    m_fitting = true;
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].name == column)
             setColumnHidden(i, !shown);
+    m_fitting = false;
+    // A column shown again comes back at the width it had; the others keep theirs once the
+    // user has set any.
     fitColumns();
 }
 
@@ -141,7 +187,23 @@ QItemSelectionModel::SelectionFlags BookGrid::selectionCommand(const QModelIndex
 void BookGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
-    fitColumns();
+    // Only a change of width refits: a scroll bar coming or going changes the height.
+    if (viewport()->width() != m_fittedWidth)
+        fitColumns();
+}
+
+bool BookGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        // The cell's delegate needs this much room for the whole text; the grid line takes one pixel.
+        if (index.isValid() && sizeHintForIndex(index).width() > columnWidth(index.column()) - 1) {
+            QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void BookGrid::mousePressEvent(QMouseEvent* event)
@@ -166,35 +228,79 @@ void BookGrid::mouseDoubleClickEvent(QMouseEvent* event)
         emit rowDoubleClicked(m_model->query().currentRow());
 }
 
+int BookGrid::textWidth(const QString& text) const
+{
+    // What the cell's delegate asks for the text, margins included.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = text;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+int BookGrid::minimumWidth(int column) const
+{
+    // The title in bold within the header's margins (a sort marker, when one shows, may
+    // cover its end); a value as its cell draws it, and the grid line takes one pixel.
+    const QHeaderView* titles = horizontalHeader();
+    const int margin = titles->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+    const QFont bold = m_model->headerData(column, Qt::Horizontal, Qt::FontRole).value<QFont>();
+    const int title = QFontMetrics(bold).horizontalAdvance(m_model->bookColumns()[column].title) + 2 * margin + 2;
+    const QString value = typicalValue(m_model->bookColumns()[column].name);
+    return std::max(title, value.isEmpty() ? 0 : textWidth(value) + 1);
+}
+
 void BookGrid::fitColumns()
 {
     const int available = viewport()->width();
-    if (available <= 0)
+    if (available <= 0 || m_widthsSetByUser)
         return;
-    // Relative widths stretched to the visible columns; a column the user drags keeps its
-    // width until the grid is resized or a column is hidden or shown.
-    QList<int> shares;
-    int total = 0;
+    m_fittedWidth = available;
+    m_fitting = true;
+    // Relative widths stretched to the visible columns; a column whose share is too narrow
+    // for its title or values gets what it needs, taken from the others' shares.
     const auto& columns = m_model->bookColumns();
-    for (int c = 0; c < columns.size(); ++c) {
-        const int share = isColumnHidden(c) ? 0 : columns[c].relativeWidth;
-        shares << share;
-        total += share;
-    }
-    if (total <= 0)
-        return;
-    int used = 0;
+    const int count = static_cast<int>(columns.size());
+    std::vector<int> widths(static_cast<size_t>(count), 0);
+    std::vector<bool> fixed(static_cast<size_t>(count), false);
     int lastShown = -1;
-    for (int c = 0; c < columns.size(); ++c) {
-        if (shares[c] == 0)
-            continue;
-        const int width = available * shares[c] / total;
-        horizontalHeader()->resizeSection(c, width);
-        used += width;
-        lastShown = c;
+    for (int c = 0; c < count; ++c)
+        if (!isColumnHidden(c) && columns[c].relativeWidth > 0)
+            lastShown = c;
+    for (bool changed = true; changed;) {
+        changed = false;
+        int share = 0;
+        int room = available;
+        for (int c = 0; c < count; ++c) {
+            if (isColumnHidden(c) || columns[c].relativeWidth <= 0)
+                continue;
+            if (fixed[static_cast<size_t>(c)])
+                room -= widths[static_cast<size_t>(c)];
+            else
+                share += columns[c].relativeWidth;
+        }
+        for (int c = 0; c < count && share > 0; ++c) {
+            if (isColumnHidden(c) || columns[c].relativeWidth <= 0 || fixed[static_cast<size_t>(c)])
+                continue;
+            const int width = std::max(0, room) * columns[c].relativeWidth / share;
+            const int needed = minimumWidth(c);
+            widths[static_cast<size_t>(c)] = std::max(width, needed);
+            if (width < needed) {
+                fixed[static_cast<size_t>(c)] = true;
+                changed = true;
+            }
+        }
     }
-    if (lastShown >= 0)
-        horizontalHeader()->resizeSection(lastShown, horizontalHeader()->sectionSize(lastShown) + available - used);
+    int used = 0;
+    for (int c = 0; c < count; ++c)
+        used += widths[static_cast<size_t>(c)];
+    // Rounding leaves a few pixels: the last column takes them, never below its own need.
+    if (lastShown >= 0 && used < available)
+        widths[static_cast<size_t>(lastShown)] += available - used;
+    for (int c = 0; c < count; ++c)
+        if (widths[static_cast<size_t>(c)] > 0)
+            horizontalHeader()->resizeSection(c, widths[static_cast<size_t>(c)]);
+    m_fitting = false;
 }
 
 void confirmAndDeleteSelected(QWidget* page, BookGrid& grid, MessageService& messages)

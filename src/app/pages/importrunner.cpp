@@ -103,7 +103,7 @@ ImportOutcome ImportRunner::run(const QString& path)
 {
     ProgressWindow window(m_parent, m_delay);
     ReadingProgress reading;
-    SnapshotRows rows;
+    RowTexts rows;
     QString failure;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {

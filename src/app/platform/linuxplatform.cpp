@@ -118,14 +118,27 @@ QString LinuxPlatform::desktopEntry(const QString& executablePath)
 void LinuxPlatform::writeDesktopShortcut(const QString& executablePath)
 {
     const QString folder = desktopFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    // user-dirs naming the home folder itself as the desktop means the user has none.
+    if (folder.isEmpty() || QDir(folder) == QDir::home())
         return;
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("Kelvaro.desktop")));
+    // A desktop folder not made yet (a new account) is made where the user's dirs say.
+    if (!QDir().mkpath(folder))
+        return;
+    const QString path = QDir(folder).filePath(QStringLiteral("Kelvaro.desktop"));
+    const QByteArray entry = desktopEntry(executablePath).toUtf8();
+    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    // The same launcher is left as it is: no new file, no new date for the desktop to notice.
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.size() == entry.size() && existing.readAll() == entry
+        && (existing.permissions() & permissions) == permissions)
+        return;
+    existing.close();
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(desktopEntry(executablePath).toUtf8());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    file.write(entry);
+    file.setPermissions(permissions);
     file.commit();
 }
 

@@ -13,6 +13,8 @@ namespace kelvaro {
 class LinuxPlatform : public PlatformServices, private QAbstractNativeEventFilter {
 public:
     // desktopFolder overrides the XDG desktop folder (tests write into a temporary one).
+    // The launcher goes into the desktop folder the user's XDG user-dirs name (made when it
+    // is not there yet), and is written only when it is missing or says something else.
     explicit LinuxPlatform(QString desktopFolder = {});
     ~LinuxPlatform() override;
 

@@ -16,7 +16,8 @@ public:
     virtual ~PlatformServices() = default;
 
     // Writes the desktop shortcut "Kelvaro" to the program, with the program's folder as
-    // working directory, replacing an existing one.
+    // working directory, replacing an existing one that says otherwise; makes the desktop
+    // folder where the system keeps it when it is not there yet.
     virtual void writeDesktopShortcut(const QString& executablePath) = 0;
 
     // Registers F1 as a system-wide hot key for the window. False when the system does not

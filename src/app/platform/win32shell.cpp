@@ -39,6 +39,30 @@ void release(T*& object)
     }
 }
 
+// Whether the link at linkPath already points at target, in folder, with target's icon 0.
+bool linkAlreadyWritten(const std::wstring& linkPath, const std::wstring& target, const std::wstring& folder)
+{
+    IShellLinkW* existing = nullptr;
+    IPersistFile* file = nullptr;
+    bool same = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&existing)))
+        && SUCCEEDED(existing->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))
+        && SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ))) {
+        std::wstring path(32768, L'\0');
+        std::wstring directory(32768, L'\0');
+        std::wstring icon(32768, L'\0');
+        int iconIndex = -1;
+        same = SUCCEEDED(existing->GetPath(path.data(), static_cast<int>(path.size()), nullptr, SLGP_RAWPATH))
+            && SUCCEEDED(existing->GetWorkingDirectory(directory.data(), static_cast<int>(directory.size())))
+            && SUCCEEDED(existing->GetIconLocation(icon.data(), static_cast<int>(icon.size()), &iconIndex))
+            && path.c_str() == target && directory.c_str() == folder && icon.c_str() == target && iconIndex == 0;
+    }
+    release(file);
+    release(existing);
+    return same;
+}
+
 } // namespace
 
 void writeDesktopShortcut()
@@ -49,16 +73,19 @@ void writeDesktopShortcut()
     // Up to and including the last separator.
     const std::wstring folder = target.substr(0, target.find_last_of(L"\\/") + 1);
 
+    // A desktop folder not made yet (a new profile) is made where the shell keeps it.
     wchar_t desktop[MAX_PATH + 1] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE))
+    if (!SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE))
         return;
     const std::wstring linkPath = std::wstring(desktop) + L"\\Kelvaro.lnk";
 
     const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IShellLinkW* link = nullptr;
     IPersistFile* file = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
+    // The same link is left as it is.
+    if (!linkAlreadyWritten(linkPath, target, folder)
+        && SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                      reinterpret_cast<void**>(&link)))) {
         link->SetPath(target.c_str());
         link->SetWorkingDirectory(folder.c_str());
         link->SetIconLocation(target.c_str(), 0);

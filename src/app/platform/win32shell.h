@@ -8,7 +8,8 @@
 namespace kelvaro::win32 {
 
 // Writes "<desktop>\Kelvaro.lnk" to the running executable, working directory the
-// executable's folder, icon 0 of the executable. Failures are ignored.
+// executable's folder, icon 0 of the executable; makes the desktop folder if it is not
+// there yet, and leaves a link that already says the same alone. Failures are ignored.
 void writeDesktopShortcut();
 
 // Adds the global atom "hotkey" and registers F1 (no modifiers) for the window under it.

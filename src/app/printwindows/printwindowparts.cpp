@@ -92,8 +92,8 @@ WindowRecipients::WindowRecipients(MainBooks& books, BookTable table, bool batch
         return;
     // Its own connection and query: a batch prints the whole book, whatever the main window lists.
     m_batchConnection = std::make_unique<DatabaseConnection>(books.connection().filePath(), connectionName);
+    // Read each time the window is shown (reload()), not while the program starts.
     m_batchQuery = std::make_unique<BookQuery>(*m_batchConnection, table);
-    m_batchQuery->reopen(statements::selectAll(table));
 }
 
 WindowRecipients::~WindowRecipients() = default;
@@ -128,6 +128,9 @@ bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& re
     // A batch run walks the book: afterwards the window shows its last recipient until the
     // book is read again.
     recipients.standOnLastRow();
+    // Rows the batch could not read went out with empty recipient fields: said, not hidden.
+    if (const BookQuery* book = recipients.batchQuery(); book && !book->readError().isEmpty())
+        messages.error(window, book->readError());
     return true;
 }
 

@@ -38,14 +38,16 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     m_pages = new PageControl(m_client);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->setGeometry(0, 55, 877, 600);
-    m_pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
-                               .arg(kPageTop - 55));
     m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
     for (int number = 1; number <= kPageCount; ++number) {
         auto* sheet = new QWidget(m_pages);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(number));
         m_pages->addTab(sheet, QString::number(number));
     }
+    // Styled after the tabs are in: the tab bar lays out all its tabs again on every tab
+    // added, which a style sheet makes several times dearer.
+    m_pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
+                               .arg(kPageTop - 55));
     m_view = new TemplatePageView(m_pages->widget(0));
     m_view->setObjectName(QStringLiteral("TemplatePage"));
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
@@ -57,7 +59,8 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     buildToolbar();
     const QSize frame = captionframe::install(this, m_client);
     setFixedSize(QSize(kind == TemplateWindow::ImportSingle ? 878 : 877, 612) + frame);
-    refreshView();
+    // The page is laid out when the window is opened (prepare(), showEvent()), not while the
+    // program starts with all windows hidden.
 }
 
 TemplatePrintWindow::~TemplatePrintWindow() = default;
@@ -139,7 +142,10 @@ void TemplatePrintWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     applyOuterHeight();
     printwindow::centreOnScreen(this);
-    reloadBatch();
+    if (isBatch())
+        reloadBatch();
+    else
+        refreshView();
 }
 
 void TemplatePrintWindow::moveEvent(QMoveEvent* event)

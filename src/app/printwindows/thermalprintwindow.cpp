@@ -44,7 +44,8 @@ ThermalPrintWindow::ThermalPrintWindow(TemplateWindow kind, MainBooks& books, Me
     // 751 x 622 is the whole window, a drawn title bar included.
     captionframe::install(this, client);
     setFixedSize(kOuterSize);
-    refreshView();
+    // The label is laid out when the window is opened (prepare(), showEvent()), not while the
+    // program starts with all windows hidden.
 }
 
 ThermalPrintWindow::~ThermalPrintWindow() = default;
@@ -168,7 +169,10 @@ void ThermalPrintWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     fitOuterSize();
     printwindow::centreOnScreen(this);
-    reloadBatch();
+    if (isBatch())
+        reloadBatch();
+    else
+        refreshView();
 }
 
 void ThermalPrintWindow::moveEvent(QMoveEvent* event)
