@@ -3,8 +3,11 @@
 #include "barcode.h"
 #include "brand.h"
 #include "fontmap.h"
+#include "shapedtext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace kelvaro {
 
@@ -26,23 +29,38 @@ QFont labelFont(const QString& family, qreal pointSize, bool bold)
     return font;
 }
 
-// An address block's lines shaped at their places, so painting draws glyphs without shaping
-// them again.
-void shape(LabelItem& item)
-{
-    item.glyphs.clear();
-    for (const TextLine& line : item.lines)
-        layoutSingleLine(line.text, item.font, line.origin - QPointF(0, line.ascent), &item.glyphs);
-}
+// Where a label's texts are shaped: the job's cache, under the number of the item's font.
+struct Shaper {
+    ShapedTextCache* cache;
+    int fontKey;
 
-void layOutText(LabelItem& item)
+    // One line at the top-left corner, its glyphs added to `glyphs`.
+    TextLine line(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs) const
+    {
+        const ShapedLine& shaped = cache->line(fontKey, font, text);
+        placeGlyphs(shaped, topLeft, glyphs);
+        return placeLine(shaped, topLeft);
+    }
+
+    // An address block: the memo's lines (see layoutText), each shaped at its place so that
+    // painting draws glyphs without shaping them again.
+    void block(LabelItem& item) const
+    {
+        for (const ShapedLine& line : cache->block(fontKey, item.font, item.value, item.box.size()))
+            item.lines.push_back(placeLine(line, item.box.topLeft()));
+        for (const TextLine& line : item.lines)
+            this->line(line.text, item.font, line.origin - QPointF(0, line.ascent), &item.glyphs);
+    }
+};
+
+void layOutText(LabelItem& item, const Shaper& shaper)
 {
     if (item.value.isEmpty())
         return;
     // A data text keeps to one line: a line break inside the value prints as a blank.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    item.lines.push_back(layoutSingleLine(text, item.font, item.box.topLeft(), &item.glyphs));
+    item.lines.push_back(shaper.line(text, item.font, item.box.topLeft(), &item.glyphs));
     item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
 }
 
@@ -105,44 +123,71 @@ bool readsRecipient(const LabelComponent& c)
            c.side == Side::Recipient;
 }
 
-LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelState& state)
+// The fonts of a label's components, made once for a job: a QFont made afresh looks its
+// face up again on first use.
+struct LabelFonts {
+    std::vector<QFont> fonts;       // distinct
+    std::vector<int> ofComponent;   // index into fonts, -1 for none
+    int columnName = 0;             // a barcode's column name before the first print
+
+    explicit LabelFonts(const ThermalLabel& label)
+    {
+        std::vector<std::tuple<QString, qreal, bool>> keys;
+        const auto add = [&](const QString& family, qreal points, bool bold) {
+            const auto key = std::make_tuple(family, points, bold);
+            const auto it = std::find(keys.begin(), keys.end(), key);
+            if (it != keys.end())
+                return int(it - keys.begin());
+            keys.push_back(key);
+            fonts.push_back(labelFont(family, points, bold));
+            return int(fonts.size()) - 1;
+        };
+        for (const LabelComponent& c : label.components)
+            ofComponent.push_back(c.fontFamily.isEmpty() ? -1 : add(c.fontFamily, c.pointSize, c.bold));
+        columnName = add(fonts::song(), 11, false);
+    }
+};
+
+LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fonts, ShapedTextCache& cache,
+                     const RowValues& row, const LabelState& state)
 {
     LabelItem item;
     item.component = &c;
     item.box = pxFromMm(c.boxMm).translated(state.shift);
-    if (!c.fontFamily.isEmpty())
-        item.font = labelFont(c.fontFamily, c.pointSize, c.bold);
+    const int fontKey = fonts.ofComponent[index];
+    if (fontKey >= 0)
+        item.font = fonts.fonts[size_t(fontKey)];
+    const Shaper shaper{&cache, fontKey};
     switch (c.kind) {
     case LabelKind::Brand:
         item.value = brand::lineText();
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Text:
         item.value = c.caption;
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Date:
         item.value = state.date;
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Rule:
         break;
     case LabelKind::Data:
         item.value = placeholderOr(c, row, state.columnNames);
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Address:
         // The screen memo breaks the lines; the printed block gets them as they are.
         item.value = row.value(c.column);
-        item.lines = layoutText(item.value, item.font, item.box);
-        shape(item);
+        shaper.block(item);
         break;
     case LabelKind::Barcode:
         if (state.columnNames) {
             // Not rendered yet: the column's name, in the font of the text beneath.
             item.value = c.column;
-            item.font = labelFont(fonts::song(), 11, false);
-            layOutText(item);
+            item.font = fonts.fonts[size_t(fonts.columnName)];
+            layOutText(item, Shaper{&cache, fonts.columnName});
             item.box = pxFromMm(c.boxMm).translated(state.shift);
         } else {
             item.value = row.value(c.column);
@@ -155,28 +200,37 @@ LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelS
 
 } // namespace
 
+struct LabelLayouter::Job {
+    explicit Job(const ThermalLabel& label) : fonts(label) {}
+    LabelFonts fonts;
+    ShapedTextCache cache;
+};
+
 LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state)
-    : m_label(&label), m_state(state)
+    : m_label(&label), m_state(state), m_job(std::make_unique<Job>(label))
 {
     m_shared.shift = state.shift;
     m_shared.items.reserve(label.components.size());
-    for (const LabelComponent& c : label.components) {
+    for (size_t i = 0; i < label.components.size(); ++i) {
+        const LabelComponent& c = label.components[i];
         if (readsRecipient(c)) {
             LabelItem placeholder;
             placeholder.component = &c;
             m_shared.items.push_back(std::move(placeholder));
         } else {
-            m_shared.items.push_back(layOutItem(c, sender, state));
+            m_shared.items.push_back(layOutItem(i, c, m_job->fonts, m_job->cache, sender, state));
         }
     }
 }
 
-LabelLayout LabelLayouter::layout(const RowValues& recipient) const
+LabelLayouter::~LabelLayouter() = default;
+
+LabelLayout LabelLayouter::layout(const RowValues& recipient)
 {
     LabelLayout page = m_shared;
-    for (LabelItem& item : page.items)
-        if (readsRecipient(*item.component))
-            item = layOutItem(*item.component, recipient, m_state);
+    for (size_t i = 0; i < page.items.size(); ++i)
+        if (readsRecipient(*page.items[i].component))
+            page.items[i] = layOutItem(i, *page.items[i].component, m_job->fonts, m_job->cache, recipient, m_state);
     return page;
 }
 

@@ -14,6 +14,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace kelvaro {
@@ -71,16 +72,21 @@ LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, cons
                         const LabelState& state = {});
 
 // The labels of one job share their sender, shift and date: what does not depend on the
-// recipient is laid out once, and each label only adds its recipient's items.
+// recipient is laid out once, and each label only adds its recipient's items. Texts that come
+// again (a city, the contents, a name on both parts of the label) are shaped once; so a
+// layouter is used by one thread at a time.
 class LabelLayouter {
 public:
     LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state);
-    LabelLayout layout(const RowValues& recipient) const;
+    ~LabelLayouter();
+    LabelLayout layout(const RowValues& recipient);
 
 private:
+    struct Job;
     const ThermalLabel* m_label;
     LabelState m_state;
-    LabelLayout m_shared; // every item, those of the recipient still empty
+    std::unique_ptr<Job> m_job; // the fonts and the shaped texts
+    LabelLayout m_shared;       // every item, those of the recipient still empty
 };
 
 } // namespace kelvaro

@@ -88,7 +88,7 @@ PrintSource labelPages(const ThermalLabel& label, const RowValues& sender, const
                        const LabelState& state)
 {
     // The sender, the shift and the date are the same on every label of the job.
-    auto layouter = std::make_shared<const LabelLayouter>(label, sender, state);
+    auto layouter = std::make_shared<LabelLayouter>(label, sender, state);
     return recipientPages(rows, [layouter](const RowValues& recipient) { return layouter->layout(recipient); });
 }
 
