@@ -34,11 +34,12 @@ struct Shaper {
     ShapedTextCache* cache;
     int fontKey;
 
-    // One line at the top-left corner, its glyphs added to `glyphs`.
-    TextLine line(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs) const
+    // One line at the top-left corner, its glyphs and their reach added to the item's.
+    TextLine line(const QString& text, QPointF topLeft, LabelItem& item) const
     {
-        const ShapedLine& shaped = cache->line(fontKey, font, text);
-        placeGlyphs(shaped, topLeft, glyphs);
+        const ShapedLine& shaped = cache->line(fontKey, item.font, text);
+        placeGlyphs(shaped, topLeft, &item.glyphs);
+        item.ink |= shaped.ink.translated(topLeft);
         return placeLine(shaped, topLeft);
     }
 
@@ -49,7 +50,7 @@ struct Shaper {
         for (const ShapedLine& line : cache->block(fontKey, item.font, item.value, item.box.size()))
             item.lines.push_back(placeLine(line, item.box.topLeft()));
         for (const TextLine& line : item.lines)
-            this->line(line.text, item.font, line.origin - QPointF(0, line.ascent), &item.glyphs);
+            this->line(line.text, line.origin - QPointF(0, line.ascent), item);
     }
 };
 
@@ -60,7 +61,7 @@ void layOutText(LabelItem& item, const Shaper& shaper)
     // A data text keeps to one line: a line break inside the value prints as a blank.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    item.lines.push_back(shaper.line(text, item.font, item.box.topLeft(), &item.glyphs));
+    item.lines.push_back(shaper.line(text, item.box.topLeft(), item));
     item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
 }
 
@@ -90,6 +91,7 @@ void layOutBarcode(LabelItem& item, const QRectF& unshiftedMm, QPoint shift)
     item.symbol = QRectF(left, box.top(), code->modules * modulePx, box.height());
     const double quiet = barcode::kQuietZoneModules * modulePx;
     item.quietZone = item.symbol.adjusted(-quiet, 0, quiet, 0);
+    item.ink = item.symbol;
     item.bars.reserve(code->bars.size());
     for (const barcode::Code128::Bar& bar : code->bars)
         item.bars.emplace_back(left + bar.start * modulePx, box.top(), bar.width * modulePx, box.height());
@@ -172,6 +174,7 @@ LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fo
         layOutText(item, shaper);
         break;
     case LabelKind::Rule:
+        item.ink = LabelItem::ruleOf(item.box);
         break;
     case LabelKind::Data:
         item.value = placeholderOr(c, row, state.columnNames);

@@ -42,6 +42,7 @@ struct LabelItem {
     QFont font;
     std::vector<TextLine> lines; // one for a text, the block's lines for an address
     QList<QGlyphRun> glyphs;     // the lines shaped once, at their places: what is painted
+    QRectF ink;                  // where its marks can reach on paper (nothing: empty)
     // A barcode's symbol: its bars and, around them, the clear space no other mark enters.
     // No bars: the value is printed as text alone (or nothing when empty).
     std::vector<QRectF> bars;
@@ -50,6 +51,9 @@ struct LabelItem {
     int dotsPerModule = 0;
 
     const QString& name() const { return component->name; }
+    // A rule is a line one layout px thick (two dots of a thermal printer) across its box,
+    // halfway down.
+    static QRectF ruleOf(const QRectF& box) { return {box.left(), box.center().y() - 0.5, box.width(), 1.0}; }
     LabelKind kind() const { return component->kind; }
 };
 

@@ -3,24 +3,77 @@
 #include "labelbackground.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QRawFont>
+
+#include <vector>
 
 namespace kelvaro {
 
 namespace {
 
-// A thin rule: one layout pixel (0.26 mm), two dots of a thermal printer.
-constexpr qreal kRuleWidthPx = 1.0;
+// Glyphs waiting to be drawn, gathered by face: a PDF writer puts out every glyph run as a text
+// object of its own with the state around it, so one run per face and label costs a fraction
+// of a run per face and text. Black glyphs may be drawn in any order among black marks; only
+// a white fill painted later must not be drawn over glyphs that come before it, so whatever
+// waits under such a fill is drawn first.
+class GlyphBatch {
+public:
+    void add(const QList<QGlyphRun>& runs, const QRectF& ink)
+    {
+        for (const QGlyphRun& run : runs) {
+            Face& face = faceOf(run);
+            face.glyphs += run.glyphIndexes();
+            face.positions += run.positions();
+        }
+        m_ink |= ink;
+    }
 
-void drawLines(QPainter& painter, const LabelItem& item)
-{
-    for (const QGlyphRun& run : item.glyphs)
-        painter.drawGlyphRun(QPointF(0, 0), run);
-}
+    // Before a white fill over `area`: draws the waiting glyphs if any of them could be
+    // under it.
+    void flushUnder(QPainter& painter, const QRectF& area)
+    {
+        if (m_ink.intersects(area))
+            flush(painter);
+    }
 
-} // namespace
+    void flush(QPainter& painter)
+    {
+        for (Face& face : m_faces) {
+            if (face.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(face.font);
+            run.setFlags(face.flags);
+            run.setGlyphIndexes(face.glyphs);
+            run.setPositions(face.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            face.glyphs.clear();
+            face.positions.clear();
+        }
+        m_ink = QRectF();
+    }
 
-namespace {
+private:
+    struct Face {
+        QRawFont font;
+        QGlyphRun::GlyphRunFlags flags;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    Face& faceOf(const QGlyphRun& run)
+    {
+        const QRawFont font = run.rawFont();
+        for (Face& face : m_faces)
+            if (face.font == font && face.flags == run.flags())
+                return face;
+        m_faces.push_back({font, run.flags(), {}, {}});
+        return m_faces.back();
+    }
+
+    std::vector<Face> m_faces; // in the order they first came
+    QRectF m_ink;
+};
 
 // A text's white background matters only where it covers something painted before it: on
 // paper and on screen it is drawn there alone, which spares a printer job of thousands of
@@ -34,6 +87,23 @@ bool coversEarlierMarks(const LabelLayout& label, const LabelItem& item, bool sc
             return false;
         const bool marks = earlier.kind() == LabelKind::Rule || !earlier.lines.empty();
         if (marks && earlier.box.intersects(item.box))
+            return true;
+    }
+    return false;
+}
+
+// A symbol's quiet zone is cleared when a mark painted before the bars could reach into it:
+// every other item is painted before them, and the symbols before it.
+bool quietZoneCoversMarks(const LabelLayout& label, const LabelItem& symbol, bool screen)
+{
+    if (screen)
+        return true; // the blank label lies beneath
+    for (const LabelItem& other : label.items) {
+        if (&other == &symbol)
+            continue;
+        if (!other.bars.empty() && &other > &symbol)
+            continue; // painted after it
+        if (other.ink.intersects(symbol.quietZone))
             return true;
     }
     return false;
@@ -56,46 +126,59 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
         painter.drawImage(band, options.background ? *options.background : labelBackground());
     }
 
+    GlyphBatch glyphs;
     for (const LabelItem& item : label.items) {
         switch (item.kind()) {
-        case LabelKind::Rule: {
-            const qreal y = item.box.center().y();
-            painter.fillRect(QRectF(item.box.left(), y - kRuleWidthPx / 2, item.box.width(), kRuleWidthPx), Qt::black);
+        case LabelKind::Rule:
+            painter.fillRect(LabelItem::ruleOf(item.box), Qt::black);
             break;
-        }
-        case LabelKind::Address:
-            painter.save();
-            if (screen)
+        case LabelKind::Address: {
+            if (screen) {
+                glyphs.flushUnder(painter, item.box);
                 drawMemoBox(painter, item.box);
-            else if (coversEarlierMarks(label, item, screen))
+            } else if (coversEarlierMarks(label, item, screen)) {
+                glyphs.flushUnder(painter, item.box);
                 painter.fillRect(item.box, Qt::white);
+            }
+            // Cut at its box: its glyphs go out on their own, inside the clip.
+            painter.save();
             painter.setClipRect(item.box, Qt::IntersectClip);
-            drawLines(painter, item);
+            GlyphBatch block;
+            block.add(item.glyphs, item.ink);
+            block.flush(painter);
             painter.restore();
             break;
+        }
         case LabelKind::Barcode:
             if (item.bars.empty())
-                drawLines(painter, item); // the column's name on screen before the first print
+                glyphs.add(item.glyphs, item.ink); // the text alone, or the column's name on screen
             break;
         default:
             if (!item.lines.empty()) {
-                if (coversEarlierMarks(label, item, screen))
+                if (coversEarlierMarks(label, item, screen)) {
+                    glyphs.flushUnder(painter, item.box);
                     painter.fillRect(item.box, Qt::white);
-                drawLines(painter, item);
+                }
+                glyphs.add(item.glyphs, item.ink);
             }
             break;
         }
     }
-    // The bars of a symbol as one filled shape over its cleared quiet zone.
+    // The bars of each symbol last, over its cleared quiet zone, all in one fill.
     for (const LabelItem& item : label.items) {
         if (item.bars.empty())
             continue;
-        painter.fillRect(item.quietZone, Qt::white);
-        QPainterPath bars;
-        for (const QRectF& bar : item.bars)
-            bars.addRect(bar);
-        painter.fillPath(bars, Qt::black);
+        if (quietZoneCoversMarks(label, item, screen)) {
+            glyphs.flushUnder(painter, item.quietZone);
+            painter.fillRect(item.quietZone, Qt::white);
+        }
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRects(item.bars.data(), int(item.bars.size()));
+        painter.restore();
     }
+    glyphs.flush(painter);
     painter.restore();
 }
 

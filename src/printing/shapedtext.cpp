@@ -2,12 +2,15 @@
 
 #include "pagelayout.h"
 
+#include <QByteArray>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvaro {
 
@@ -39,7 +42,52 @@ void sortRuns(QList<QGlyphRun>& runs)
     });
 }
 
+// The face's bounding box in ems, y growing downwards from the baseline; a face without a
+// readable head table is taken as two ems in every direction.
+QRectF emBox(const QRawFont& font)
+{
+    // Raw fonts belong to the thread that made them, as does this memo.
+    thread_local std::vector<std::pair<QRawFont, QRectF>> known;
+    for (const auto& [f, box] : known)
+        if (f == font)
+            return box;
+    QRectF box(-2, -2, 4, 4);
+    const QByteArray head = font.fontTable("head");
+    if (head.size() >= 54) {
+        const auto u16 = [&](int at) { return int(quint8(head[at])) << 8 | quint8(head[at + 1]); };
+        const auto s16 = [&](int at) { return int(qint16(quint16(u16(at)))); };
+        const qreal em = u16(18);
+        if (em > 0)
+            box = QRectF(QPointF(s16(36) / em, -s16(42) / em), QPointF(s16(40) / em, -s16(38) / em));
+    }
+    known.emplace_back(font, box);
+    return box;
+}
+
 } // namespace
+
+QRectF glyphInk(const QList<QGlyphRun>& runs)
+{
+    QRectF ink;
+    for (const QGlyphRun& run : runs) {
+        const QList<QPointF> positions = run.positions();
+        if (positions.isEmpty())
+            continue;
+        qreal left = positions.first().x(), right = left, top = positions.first().y(), bottom = top;
+        for (const QPointF& p : positions) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        const qreal px = run.rawFont().pixelSize();
+        const QRectF em = emBox(run.rawFont());
+        const qreal spare = px / 10;
+        ink |= QRectF(QPointF(left + em.left() * px - spare, top + em.top() * px - spare),
+                      QPointF(right + em.right() * px + spare, bottom + em.bottom() * px + spare));
+    }
+    return ink;
+}
 
 ShapedLine shapeLine(const QString& text, const QFont& font, bool withGlyphs)
 {
@@ -58,6 +106,7 @@ ShapedLine shapeLine(const QString& text, const QFont& font, bool withGlyphs)
     if (withGlyphs) {
         out.glyphs = layout.glyphRuns();
         sortRuns(out.glyphs);
+        out.ink = glyphInk(out.glyphs);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -26,7 +27,14 @@ struct ShapedLine {
     qreal descent = 0;
     qreal width = 0;           // QTextLine::naturalTextWidth()
     QList<QGlyphRun> glyphs;   // positions from the layout's origin, in reading order
+    QRectF ink;                // where the glyphs' outlines can reach (see glyphInk)
 };
+
+// A rectangle no outline of these glyphs leaves, emboldened or not: each glyph's place with
+// its face's bounding box (the TrueType head table's, which holds every outline of the face)
+// and a tenth of an em to spare. Empty for no glyphs. It tells whether a mark can reach a
+// place; it never moves one.
+QRectF glyphInk(const QList<QGlyphRun>& runs);
 
 // One line, never broken, as wide as its text; with `withGlyphs` its glyph runs too.
 ShapedLine shapeLine(const QString& text, const QFont& font, bool withGlyphs);
@@ -63,7 +71,7 @@ private:
         return qHashMulti(seed, key.font, key.text, key.width, key.height);
     }
 
-    static constexpr qsizetype kMaxEntries = 4096;
+    static constexpr qsizetype kMaxEntries = 512;
     QHash<std::pair<int, QString>, ShapedLine> m_lines;
     QHash<BlockKey, std::vector<ShapedLine>> m_blocks;
 };
