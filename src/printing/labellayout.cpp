@@ -67,9 +67,8 @@ void layOutText(LabelItem& item, const Shaper& shaper)
 
 // The symbol centred on the box (unshifted, so a shift never changes whether it prints),
 // its left edge on the printer's dot grid.
-void layOutBarcode(LabelItem& item, const QRectF& unshiftedMm, QPoint shift)
+void layOutBarcode(LabelItem& item, const std::optional<barcode::Code128>& code, const QRectF& unshiftedMm, QPoint shift)
 {
-    const std::optional<barcode::Code128> code = barcode::encodeCode128(item.value);
     if (!code)
         return;
     int perModule = int(std::floor(unshiftedMm.width() / (code->modules * barcode::kDotMm)));
@@ -80,21 +79,24 @@ void layOutBarcode(LabelItem& item, const QRectF& unshiftedMm, QPoint shift)
         if (centre - half < 0 || centre + half > ThermalLabel::kPaperWidthMm)
             return; // more than the label can hold: the text alone
     }
+    item.dotsPerModule = perModule;
     const double moduleMm = perModule * barcode::kDotMm;
     const double widthMm = code->modules * moduleMm;
     const double shiftXmm = units::mmFromPx(shift.x());
     const double leftMm = std::round((unshiftedMm.center().x() + shiftXmm - widthMm / 2) / barcode::kDotMm) * barcode::kDotMm;
-    const double modulePx = units::pxFromMm(moduleMm);
+    const double modulePx = item.modulePx();
     const double left = units::pxFromMm(leftMm);
     const QRectF& box = item.box;
-    item.dotsPerModule = perModule;
     item.symbol = QRectF(left, box.top(), code->modules * modulePx, box.height());
     const double quiet = barcode::kQuietZoneModules * modulePx;
     item.quietZone = item.symbol.adjusted(-quiet, 0, quiet, 0);
     item.ink = item.symbol;
     item.bars.reserve(code->bars.size());
-    for (const barcode::Code128::Bar& bar : code->bars)
+    item.modules.reserve(code->bars.size());
+    for (const barcode::Code128::Bar& bar : code->bars) {
         item.bars.emplace_back(left + bar.start * modulePx, box.top(), bar.width * modulePx, box.height());
+        item.modules.emplace_back(bar.start, 0, bar.width, 1);
+    }
 }
 
 QString placeholderOr(const LabelComponent& c, const RowValues& row, bool columnNames)
@@ -150,8 +152,25 @@ struct LabelFonts {
     }
 };
 
+// The symbol of the text last encoded: a label prints its waybill number twice.
+struct LastSymbol {
+    bool encoded = false;
+    QString text;
+    std::optional<barcode::Code128> code;
+
+    const std::optional<barcode::Code128>& of(const QString& value)
+    {
+        if (!encoded || value != text) {
+            encoded = true;
+            text = value;
+            code = barcode::encodeCode128(value);
+        }
+        return code;
+    }
+};
+
 LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fonts, ShapedTextCache& cache,
-                     const RowValues& row, const LabelState& state)
+                     LastSymbol& symbols, const RowValues& row, const LabelState& state)
 {
     LabelItem item;
     item.component = &c;
@@ -194,7 +213,7 @@ LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fo
             item.box = pxFromMm(c.boxMm).translated(state.shift);
         } else {
             item.value = row.value(c.column);
-            layOutBarcode(item, c.boxMm, state.shift);
+            layOutBarcode(item, symbols.of(item.value), c.boxMm, state.shift);
         }
         break;
     }
@@ -207,6 +226,7 @@ struct LabelLayouter::Job {
     explicit Job(const ThermalLabel& label) : fonts(label) {}
     LabelFonts fonts;
     ShapedTextCache cache;
+    LastSymbol symbols;
 };
 
 LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state)
@@ -221,7 +241,7 @@ LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender,
             placeholder.component = &c;
             m_shared.items.push_back(std::move(placeholder));
         } else {
-            m_shared.items.push_back(layOutItem(i, c, m_job->fonts, m_job->cache, sender, state));
+            m_shared.items.push_back(layOutItem(i, c, m_job->fonts, m_job->cache, m_job->symbols, sender, state));
         }
     }
 }
@@ -233,7 +253,7 @@ LabelLayout LabelLayouter::layout(const RowValues& recipient)
     LabelLayout page = m_shared;
     for (size_t i = 0; i < page.items.size(); ++i)
         if (readsRecipient(*page.items[i].component))
-            page.items[i] = layOutItem(i, *page.items[i].component, m_job->fonts, m_job->cache, recipient, m_state);
+            page.items[i] = layOutItem(i, *page.items[i].component, m_job->fonts, m_job->cache, m_job->symbols, recipient, m_state);
     return page;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "barcode.h"
 #include "pagelayout.h"
 #include "printstate.h"
 #include "templates/thermallabel.h"
@@ -46,9 +47,13 @@ struct LabelItem {
     // A barcode's symbol: its bars and, around them, the clear space no other mark enters.
     // No bars: the value is printed as text alone (or nothing when empty).
     std::vector<QRectF> bars;
+    // The same bars in modules across and symbol heights down from the symbol's top-left
+    // corner: whole numbers, which is how they go to paper.
+    std::vector<QRectF> modules;
     QRectF symbol;
     QRectF quietZone;
     int dotsPerModule = 0;
+    qreal modulePx() const { return units::pxFromMm(dotsPerModule * barcode::kDotMm); }
 
     const QString& name() const { return component->name; }
     // A rule is a line one layout px thick (two dots of a thermal printer) across its box,

@@ -2,58 +2,55 @@
 
 #include "labelbackground.h"
 
+#include <QBrush>
 #include <QPainter>
+#include <QPen>
 #include <QRawFont>
 
+#include <algorithm>
 #include <vector>
 
 namespace kelvaro {
 
 namespace {
 
-// Glyphs waiting to be drawn, gathered by face: a PDF writer puts out every glyph run as a text
-// object of its own with the state around it, so one run per face and label costs a fraction
-// of a run per face and text. Black glyphs may be drawn in any order among black marks; only
-// a white fill painted later must not be drawn over glyphs that come before it, so whatever
-// waits under such a fill is drawn first.
+// Glyphs waiting to be drawn, drawn together by face: a PDF writer puts out every glyph run as
+// a text object of its own with the state around it, so one run per face and label costs a
+// fraction of a run per face and text. Black glyphs may be drawn in any order among black
+// marks; only a white fill painted later must not be drawn over glyphs that come before it,
+// so the texts that could be under such a fill are drawn first.
 class GlyphBatch {
 public:
     void add(const QList<QGlyphRun>& runs, const QRectF& ink)
     {
-        for (const QGlyphRun& run : runs) {
-            Face& face = faceOf(run);
-            face.glyphs += run.glyphIndexes();
-            face.positions += run.positions();
-        }
-        m_ink |= ink;
+        if (!runs.isEmpty())
+            m_waiting.push_back({&runs, ink});
     }
 
-    // Before a white fill over `area`: draws the waiting glyphs if any of them could be
-    // under it.
+    // Before a white fill over `area`: draws the waiting texts that could be under it.
     void flushUnder(QPainter& painter, const QRectF& area)
     {
-        if (m_ink.intersects(area))
-            flush(painter);
+        std::vector<Text> under;
+        std::erase_if(m_waiting, [&](const Text& text) {
+            if (!text.ink.intersects(area))
+                return false;
+            under.push_back(text);
+            return true;
+        });
+        draw(painter, under);
     }
 
     void flush(QPainter& painter)
     {
-        for (Face& face : m_faces) {
-            if (face.glyphs.isEmpty())
-                continue;
-            QGlyphRun run;
-            run.setRawFont(face.font);
-            run.setFlags(face.flags);
-            run.setGlyphIndexes(face.glyphs);
-            run.setPositions(face.positions);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-            face.glyphs.clear();
-            face.positions.clear();
-        }
-        m_ink = QRectF();
+        draw(painter, m_waiting);
+        m_waiting.clear();
     }
 
 private:
+    struct Text {
+        const QList<QGlyphRun>* runs;
+        QRectF ink;
+    };
     struct Face {
         QRawFont font;
         QGlyphRun::GlyphRunFlags flags;
@@ -61,19 +58,59 @@ private:
         QList<QPointF> positions;
     };
 
-    Face& faceOf(const QGlyphRun& run)
+    // The texts' glyphs, one run per face in the order the faces first come.
+    static void draw(QPainter& painter, const std::vector<Text>& texts)
     {
-        const QRawFont font = run.rawFont();
-        for (Face& face : m_faces)
-            if (face.font == font && face.flags == run.flags())
-                return face;
-        m_faces.push_back({font, run.flags(), {}, {}});
-        return m_faces.back();
+        if (texts.empty())
+            return;
+        std::vector<Face> faces;
+        for (const Text& text : texts) {
+            for (const QGlyphRun& run : *text.runs) {
+                const QRawFont font = run.rawFont();
+                auto face = std::find_if(faces.begin(), faces.end(),
+                                         [&](const Face& f) { return f.font == font && f.flags == run.flags(); });
+                if (face == faces.end())
+                    face = faces.insert(faces.end(), Face{font, run.flags(), {}, {}});
+                face->glyphs += run.glyphIndexes();
+                face->positions += run.positions();
+            }
+        }
+        // Text is drawn with the pen; everything else is filled without one.
+        painter.setPen(textPen());
+        for (const Face& face : faces) {
+            QGlyphRun run;
+            run.setRawFont(face.font);
+            run.setFlags(face.flags);
+            run.setGlyphIndexes(face.glyphs);
+            run.setPositions(face.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter.setPen(Qt::NoPen);
     }
 
-    std::vector<Face> m_faces; // in the order they first came
-    QRectF m_ink;
+    // One pen and two brushes for the whole label: the painter writes a state change only
+    // when it is handed another one.
+    static const QPen& textPen()
+    {
+        static const QPen pen(Qt::black);
+        return pen;
+    }
+
+    std::vector<Text> m_waiting; // in painting order
 };
+
+const QBrush& brushOf(Qt::GlobalColor color)
+{
+    static const QBrush black(Qt::black), white(Qt::white);
+    return color == Qt::black ? black : white;
+}
+
+// Fills a rectangle: the painter holds no pen, and a brush of that colour.
+void fill(QPainter& painter, const QRectF& rect, Qt::GlobalColor color)
+{
+    painter.setBrush(brushOf(color));
+    painter.drawRect(rect);
+}
 
 // A text's white background matters only where it covers something painted before it: on
 // paper and on screen it is drawn there alone, which spares a printer job of thousands of
@@ -117,7 +154,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
     const qreal scale = deviceScale(painter, options);
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Qt::black);
+    painter.setPen(Qt::NoPen);
     const bool screen = options.mode == PageMode::Screen;
     if (screen) {
         // The blank label never moves with the shift.
@@ -130,7 +167,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
     for (const LabelItem& item : label.items) {
         switch (item.kind()) {
         case LabelKind::Rule:
-            painter.fillRect(LabelItem::ruleOf(item.box), Qt::black);
+            fill(painter, LabelItem::ruleOf(item.box), Qt::black);
             break;
         case LabelKind::Address: {
             if (screen) {
@@ -138,7 +175,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
                 drawMemoBox(painter, item.box);
             } else if (coversEarlierMarks(label, item, screen)) {
                 glyphs.flushUnder(painter, item.box);
-                painter.fillRect(item.box, Qt::white);
+                fill(painter, item.box, Qt::white);
             }
             // Cut at its box: its glyphs go out on their own, inside the clip.
             painter.save();
@@ -157,7 +194,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             if (!item.lines.empty()) {
                 if (coversEarlierMarks(label, item, screen)) {
                     glyphs.flushUnder(painter, item.box);
-                    painter.fillRect(item.box, Qt::white);
+                    fill(painter, item.box, Qt::white);
                 }
                 glyphs.add(item.glyphs, item.ink);
             }
@@ -170,12 +207,13 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             continue;
         if (quietZoneCoversMarks(label, item, screen)) {
             glyphs.flushUnder(painter, item.quietZone);
-            painter.fillRect(item.quietZone, Qt::white);
+            fill(painter, item.quietZone, Qt::white);
         }
+        painter.setBrush(brushOf(Qt::black));
         painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawRects(item.bars.data(), int(item.bars.size()));
+        painter.translate(item.symbol.topLeft());
+        painter.scale(item.modulePx(), item.symbol.height());
+        painter.drawRects(item.modules.data(), int(item.modules.size()));
         painter.restore();
     }
     glyphs.flush(painter);
