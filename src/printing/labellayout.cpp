@@ -169,13 +169,20 @@ struct LastSymbol {
     }
 };
 
+// The font a component's item is laid out in: its own, the column name's (a barcode before the
+// first print), or none.
+int fontKeyOf(size_t index, const LabelComponent& c, const LabelFonts& fonts, const LabelState& state)
+{
+    return c.kind == LabelKind::Barcode && state.columnNames ? fonts.columnName : fonts.ofComponent[index];
+}
+
 LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fonts, ShapedTextCache& cache,
                      LastSymbol& symbols, const RowValues& row, const LabelState& state)
 {
     LabelItem item;
     item.component = &c;
     item.box = pxFromMm(c.boxMm).translated(state.shift);
-    const int fontKey = fonts.ofComponent[index];
+    const int fontKey = fontKeyOf(index, c, fonts, state);
     if (fontKey >= 0)
         item.font = fonts.fonts[size_t(fontKey)];
     const Shaper shaper{&cache, fontKey};
@@ -208,8 +215,7 @@ LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fo
         if (state.columnNames) {
             // Not rendered yet: the column's name, in the font of the text beneath.
             item.value = c.column;
-            item.font = fonts.fonts[size_t(fonts.columnName)];
-            layOutText(item, Shaper{&cache, fonts.columnName});
+            layOutText(item, shaper);
             item.box = pxFromMm(c.boxMm).translated(state.shift);
         } else {
             item.value = row.value(c.column);
@@ -248,13 +254,48 @@ LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender,
 
 LabelLayouter::~LabelLayouter() = default;
 
-LabelLayout LabelLayouter::layout(const RowValues& recipient)
+std::vector<size_t> LabelLayouter::recipientComponents() const
+{
+    std::vector<size_t> indexes;
+    for (size_t i = 0; i < m_label->components.size(); ++i)
+        if (readsRecipient(m_label->components[i]))
+            indexes.push_back(i);
+    return indexes;
+}
+
+LabelItem LabelLayouter::item(size_t component, const RowValues& recipient)
+{
+    return layOutItem(component, m_label->components[component], m_job->fonts, m_job->cache, m_job->symbols, recipient,
+                      m_state);
+}
+
+QFont LabelLayouter::font(size_t component) const
+{
+    const int key = fontKeyOf(component, m_label->components[component], m_job->fonts, m_state);
+    return key >= 0 ? m_job->fonts.fonts[size_t(key)] : QFont();
+}
+
+std::vector<LabelItem> LabelLayouter::recipientItems(const RowValues& recipient)
+{
+    std::vector<LabelItem> items;
+    for (size_t i : recipientComponents())
+        items.push_back(item(i, recipient));
+    return items;
+}
+
+LabelLayout LabelLayouter::withRecipient(std::vector<LabelItem> items) const
 {
     LabelLayout page = m_shared;
-    for (size_t i = 0; i < page.items.size(); ++i)
-        if (readsRecipient(*page.items[i].component))
-            page.items[i] = layOutItem(i, *page.items[i].component, m_job->fonts, m_job->cache, m_job->symbols, recipient, m_state);
+    auto next = items.begin();
+    for (LabelItem& item : page.items)
+        if (readsRecipient(*item.component) && next != items.end())
+            item = std::move(*next++);
     return page;
+}
+
+LabelLayout LabelLayouter::layout(const RowValues& recipient)
+{
+    return withRecipient(recipientItems(recipient));
 }
 
 LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, const RowValues& recipient,

@@ -90,6 +90,17 @@ public:
     ~LabelLayouter();
     LabelLayout layout(const RowValues& recipient);
 
+    // The same in two steps, so that they can be taken on different threads: the items that
+    // read the recipient (those of recipientComponents(), in that order), and the label made of
+    // them and the items laid out once.
+    std::vector<LabelItem> recipientItems(const RowValues& recipient);
+    LabelLayout withRecipient(std::vector<LabelItem> items) const;
+    std::vector<size_t> recipientComponents() const;
+    // One component, numbered as in the label's table, laid out with the recipient.
+    LabelItem item(size_t component, const RowValues& recipient);
+    // The font its item is laid out in (a default font for a rule or a symbol).
+    QFont font(size_t component) const;
+
 private:
     struct Job;
     const ThermalLabel* m_label;

@@ -3,7 +3,9 @@
 #include "labelbackground.h"
 
 #include <QBrush>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 
@@ -99,6 +101,67 @@ private:
     std::vector<Text> m_waiting; // in painting order
 };
 
+// Address blocks, each cut at its box. On a PDF writer the blocks that cannot reach into one
+// another's boxes go out together under one clip made of all their boxes: the same marks, with
+// one clip and one run per face for all of them. A raster device rounds the edges of a clip
+// path otherwise than those of a clip rectangle, so there each block keeps its own rectangle.
+class ClippedBlocks {
+public:
+    explicit ClippedBlocks(bool together) : m_together(together) {}
+
+    void add(QPainter& painter, const LabelItem& item)
+    {
+        if (item.glyphs.isEmpty())
+            return;
+        if (!fits(item))
+            flush(painter);
+        m_blocks.push_back(&item);
+        if (!m_together)
+            flush(painter);
+    }
+
+    // Before a white fill over `area`: draws the waiting blocks if one could be under it.
+    void flushUnder(QPainter& painter, const QRectF& area)
+    {
+        if (std::any_of(m_blocks.begin(), m_blocks.end(), [&](const LabelItem* b) { return b->ink.intersects(area); }))
+            flush(painter);
+    }
+
+    void flush(QPainter& painter)
+    {
+        if (m_blocks.empty())
+            return;
+        painter.save();
+        if (m_blocks.size() == 1) {
+            painter.setClipRect(m_blocks.front()->box, Qt::IntersectClip);
+        } else {
+            QPainterPath boxes;
+            for (const LabelItem* b : m_blocks)
+                boxes.addRect(b->box);
+            painter.setClipPath(boxes, Qt::IntersectClip);
+        }
+        GlyphBatch glyphs;
+        for (const LabelItem* b : m_blocks)
+            glyphs.add(b->glyphs, b->ink);
+        glyphs.flush(painter);
+        painter.restore();
+        m_blocks.clear();
+    }
+
+private:
+    // Whether a block may join the waiting ones: no box overlaps another, and no glyph of one
+    // can reach into another's box, so the clip of all the boxes cuts each as its own would.
+    bool fits(const LabelItem& item) const
+    {
+        return std::none_of(m_blocks.begin(), m_blocks.end(), [&](const LabelItem* b) {
+            return b->box.intersects(item.box) || b->ink.intersects(item.box) || item.ink.intersects(b->box);
+        });
+    }
+
+    bool m_together;
+    std::vector<const LabelItem*> m_blocks;
+};
+
 const QBrush& brushOf(Qt::GlobalColor color)
 {
     static const QBrush black(Qt::black), white(Qt::white);
@@ -110,6 +173,26 @@ void fill(QPainter& painter, const QRectF& rect, Qt::GlobalColor color)
 {
     painter.setBrush(brushOf(color));
     painter.drawRect(rect);
+}
+
+// A symbol's bars in one fill. A PDF writer gets them in whole modules, a rectangle each, which
+// it writes as a few digits apiece; a raster device fills them as it always did, as one shape
+// in layout px, since it rounds the edges of rectangles and of shapes each its own way.
+void drawBars(QPainter& painter, const LabelItem& item, bool pdf)
+{
+    if (pdf) {
+        painter.setBrush(brushOf(Qt::black));
+        painter.save();
+        painter.translate(item.symbol.topLeft());
+        painter.scale(item.modulePx(), item.symbol.height());
+        painter.drawRects(item.modules.data(), int(item.modules.size()));
+        painter.restore();
+        return;
+    }
+    QPainterPath bars;
+    for (const QRectF& bar : item.bars)
+        bars.addRect(bar);
+    painter.fillPath(bars, brushOf(Qt::black));
 }
 
 // A text's white background matters only where it covers something painted before it: on
@@ -164,6 +247,14 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
     }
 
     GlyphBatch glyphs;
+    const QPaintEngine* engine = painter.paintEngine();
+    const bool pdf = engine && engine->type() == QPaintEngine::Pdf;
+    ClippedBlocks blocks(pdf);
+    // Before a white fill: whatever waits that could be under it.
+    const auto clearUnder = [&](const QRectF& area) {
+        glyphs.flushUnder(painter, area);
+        blocks.flushUnder(painter, area);
+    };
     for (const LabelItem& item : label.items) {
         switch (item.kind()) {
         case LabelKind::Rule:
@@ -171,19 +262,13 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             break;
         case LabelKind::Address: {
             if (screen) {
-                glyphs.flushUnder(painter, item.box);
+                clearUnder(item.box);
                 drawMemoBox(painter, item.box);
             } else if (coversEarlierMarks(label, item, screen)) {
-                glyphs.flushUnder(painter, item.box);
+                clearUnder(item.box);
                 fill(painter, item.box, Qt::white);
             }
-            // Cut at its box: its glyphs go out on their own, inside the clip.
-            painter.save();
-            painter.setClipRect(item.box, Qt::IntersectClip);
-            GlyphBatch block;
-            block.add(item.glyphs, item.ink);
-            block.flush(painter);
-            painter.restore();
+            blocks.add(painter, item);
             break;
         }
         case LabelKind::Barcode:
@@ -193,7 +278,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
         default:
             if (!item.lines.empty()) {
                 if (coversEarlierMarks(label, item, screen)) {
-                    glyphs.flushUnder(painter, item.box);
+                    clearUnder(item.box);
                     fill(painter, item.box, Qt::white);
                 }
                 glyphs.add(item.glyphs, item.ink);
@@ -206,17 +291,13 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
         if (item.bars.empty())
             continue;
         if (quietZoneCoversMarks(label, item, screen)) {
-            glyphs.flushUnder(painter, item.quietZone);
+            clearUnder(item.quietZone);
             fill(painter, item.quietZone, Qt::white);
         }
-        painter.setBrush(brushOf(Qt::black));
-        painter.save();
-        painter.translate(item.symbol.topLeft());
-        painter.scale(item.modulePx(), item.symbol.height());
-        painter.drawRects(item.modules.data(), int(item.modules.size()));
-        painter.restore();
+        drawBars(painter, item, pdf);
     }
     glyphs.flush(painter);
+    blocks.flush(painter);
     painter.restore();
 }
 

@@ -13,7 +13,8 @@ namespace kelvaro {
 
 QPaintDevice* layoutMetricsDevice()
 {
-    static QImage device = [] {
+    // One per thread: texts are laid out on a second thread while a batch prints.
+    thread_local QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
         const int dotsPerMeter = static_cast<int>(std::lround(units::kPxPerInch / units::kMmPerInch * 1000.0));
         image.setDotsPerMeterX(dotsPerMeter);

@@ -116,7 +116,7 @@ std::vector<ShapedLine> breakLines(const QString& text, const QFont& font, const
     std::vector<ShapedLine> lines;
     if (text.isEmpty())
         return lines;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    thread_local const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList paragraphs = text.split(lineBreak);
     // A final line break ends the last line; it does not open an empty one.
     if (paragraphs.size() > 1 && paragraphs.last().isEmpty())
