@@ -50,4 +50,70 @@ QString missingColumn(const QString& file, const QString& folder, const QString&
     return QStringLiteral("数据库文件“%1”的数据表“%3”缺少列“%4”。\n文件夹：%2").arg(file, folder, table, column);
 }
 
+QString notRegularFile(const QString& file, const QString& folder)
+{
+    return QStringLiteral("“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能当作数据库文件打开。\n文件夹：%2\n请把数据库文件放到这个文件夹中，然后重新启动程序。")
+        .arg(file, folder);
+}
+
+QString companionNotRegular(const QString& file, const QString& folder, const QString& companion)
+{
+    return QStringLiteral("数据库文件“%1”旁边的“%3”不是普通文件（它是文件夹、管道或设备等），数据库无法安全打开。\n文件夹：%2\n请移走“%3”，然后重新启动程序。")
+        .arg(file, folder, companion);
+}
+
+QString notATable(const QString& file, const QString& folder, const QString& table, const QString& kind)
+{
+    return QStringLiteral("数据库文件“%1”中的“%3”是%4，不是数据表。\n文件夹：%2").arg(file, folder, table, kind);
+}
+
+QString withoutRowidTable(const QString& file, const QString& folder, const QString& table)
+{
+    return QStringLiteral("数据库文件“%1”的数据表“%3”是没有行号（WITHOUT ROWID）的表，本程序无法逐行修改它。\n文件夹：%2")
+        .arg(file, folder, table);
+}
+
+QString hotJournalReadOnly(const QString& file, const QString& folder, const QString& journal)
+{
+    return QStringLiteral("数据库文件“%1”上次写入时被中断（旁边留有日志文件“%3”），需要先恢复才能读取；但这个文件或它所在的文件夹是只读的，无法恢复。\n文件夹：%2\n请在可以写入的位置运行一次本程序（它会自动恢复），或把数据库文件和“%3”一起复制到可以写入的文件夹。")
+        .arg(file, folder, journal);
+}
+
+QString walDatabase(const QString& file, const QString& folder)
+{
+    return QStringLiteral("数据库文件“%1”处于 WAL 日志模式，本程序只读取回滚日志（DELETE）模式的文件。\n文件夹：%2\n请启动一次桌面程序（它会把文件改回这种模式），或运行：sqlite3 %1 \"PRAGMA journal_mode=DELETE\"")
+        .arg(file, folder);
+}
+
+QString engineFailure(int engineCode, const QString& engineText)
+{
+    QString sentence;
+    // Primary result codes of SQLite.
+    switch (engineCode & 0xff) {
+    case 5:
+    case 6: sentence = QStringLiteral("数据库文件正被其他程序占用，操作没有完成。"); break;
+    case 7: sentence = QStringLiteral("内存不足，数据库操作没有完成。"); break;
+    case 8: sentence = QStringLiteral("数据库文件是只读的，修改无法保存。"); break;
+    case 9: sentence = QStringLiteral("数据库操作耗时过长，已被中止。数据库文件中的数据表可能有问题。"); break;
+    case 10: sentence = QStringLiteral("读写数据库文件时出错，操作没有完成。"); break;
+    case 11:
+    case 26: sentence = QStringLiteral("数据库文件已损坏，无法读取其中的数据。"); break;
+    case 13: sentence = QStringLiteral("磁盘已满，数据无法写入数据库文件。"); break;
+    case 14: sentence = QStringLiteral("数据库文件无法打开。"); break;
+    case 18: sentence = QStringLiteral("数据太长，数据库无法处理。"); break;
+    case 19: sentence = QStringLiteral("数据库拒绝了这个值。"); break;
+    default:
+        sentence = engineText.contains(QLatin1String("pattern too complex"))
+            ? QStringLiteral("查询文字太长或通配符太多，数据库无法执行这次查询。")
+            : QStringLiteral("数据库无法完成这项操作。");
+    }
+    return engineText.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + engineText;
+}
+
+QString outputIsDatabase(const QString& target, const QString& databaseFile)
+{
+    return QStringLiteral("不能写入“%1”：它就是数据库文件“%2”（或它旁边的日志文件），写入会毁掉全部地址簿。\n请换一个文件名。")
+        .arg(target, databaseFile);
+}
+
 } // namespace kelvaro::booktexts

@@ -14,6 +14,22 @@ QString readOnlyFolder(const QString& file, const QString& folder);
 QString busyDatabase(const QString& file, const QString& folder, const QString& reason);
 QString missingTable(const QString& file, const QString& folder, const QString& table);
 QString missingColumn(const QString& file, const QString& folder, const QString& table, const QString& column);
+// The file is a pipe, a device or a socket, not a file of data (it would block the open).
+QString notRegularFile(const QString& file, const QString& folder);
+// A file SQLite keeps beside the database (its journal) is not a plain file either.
+QString companionNotRegular(const QString& file, const QString& folder, const QString& companion);
+// A book is a view, a virtual table or a table without rowid, not a plain table.
+QString notATable(const QString& file, const QString& folder, const QString& table, const QString& kind);
+QString withoutRowidTable(const QString& file, const QString& folder, const QString& table);
+// The last write was cut off (a hot journal lies beside the file) and the file or its
+// folder cannot be written, so SQLite cannot roll the write back.
+QString hotJournalReadOnly(const QString& file, const QString& folder, const QString& journal);
+// Another tool switched the file to WAL mode; reading it would leave files beside it.
+QString walDatabase(const QString& file, const QString& folder);
+// An engine error during an action: a sentence of ours first, then the engine's words.
+QString engineFailure(int engineCode, const QString& engineText);
+// A file the program was asked to write is the database itself (by a link or another name).
+QString outputIsDatabase(const QString& target, const QString& databaseFile);
 
 // Failures of the books' own making, shown in the standard error box.
 inline QString connectionClosed() { return QStringLiteral("数据库连接已关闭。"); }

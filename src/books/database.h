@@ -2,9 +2,12 @@
 
 #include "booktables.h"
 #include "databaseerror.h"
+#include "statementbudget.h"
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 namespace kelvaro {
 
@@ -31,9 +34,14 @@ public:
     enum class Access { ReadWrite, ReadOnly };
 
     // Opens the file and checks that it holds the three tables with all their columns.
-    // Throws StartupError when the file is missing, is a folder, cannot be read, is not a
-    // database, lacks a table or column, or (for ReadWrite) cannot be written.
-    DatabaseConnection(const QString& filePath, const QString& connectionName, Access access = Access::ReadWrite);
+    // Throws StartupError when the file is missing, is a folder or another thing than a
+    // plain file, cannot be read, is not a database, lacks a table or column, holds a book
+    // that is not a plain table, or (for ReadWrite) cannot be written; for ReadOnly also
+    // when it is in WAL mode. A write that a crash cut off is rolled back first, also for
+    // ReadOnly (only that recovery writes). No statement on the connection runs for ever:
+    // past stepLimit steps it fails as interrupted.
+    DatabaseConnection(const QString& filePath, const QString& connectionName, Access access = Access::ReadWrite,
+                       qint64 stepLimit = StatementBudget::kDefaultSteps);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
@@ -47,10 +55,15 @@ public:
 
 private:
     void openAndCheck();
+    void openEngine(bool writing);
+    void checkStructure();
+    void recoverCutOffWrite();
+    void drop();
 
     QString m_filePath;
     QString m_name;
     Access m_access;
+    std::unique_ptr<StatementBudget> m_budget;
 };
 
 } // namespace kelvaro

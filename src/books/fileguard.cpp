@@ -1,28 +1,84 @@
 #include "fileguard.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace kelvaro {
 
+namespace {
+
+// Where writing `path` would really go: symbolic links followed one by one (so a chain
+// whose end does not exist yet still gets as far as it can), "." and ".." removed, and
+// the folder that holds the last name resolved to its real place.
+QString resolvedTarget(const QString& path)
+{
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // The same bound on a chain of links as the system's own path lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            break;
+        const QString link = info.symLinkTarget();
+        if (link.isEmpty())
+            break;
+        current = QDir::cleanPath(QFileInfo(link).isAbsolute() ? link : QDir(info.absolutePath()).filePath(link));
+    }
+    const QFileInfo last(current);
+    const QString folder = QFileInfo(last.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? current : QDir(folder).filePath(last.fileName());
+}
+
+QString resolvedDatabase(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? resolvedTarget(path) : canonical;
+}
+
+#ifdef Q_OS_UNIX
+// Same device and inode: the same file under any name, hard links and case included.
+std::optional<bool> sameInode(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return std::nullopt;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+#endif
+
+} // namespace
+
 bool isSameFile(const QString& target, const QString& databasePath)
 {
-    // The file system decides: both names resolve (links followed) to the same file.
-    std::error_code error;
-    return std::filesystem::equivalent(target.toStdU16String(), databasePath.toStdU16String(), error) && !error;
+    if (target.isEmpty() || databasePath.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    if (const std::optional<bool> same = sameInode(target, databasePath))
+        return *same;
+    // One of the two does not exist (yet): compare where each name leads.
+    return resolvedTarget(target) == resolvedDatabase(databasePath);
+#else
+    // Windows file systems ignore case; canonical paths follow links and junctions.
+    return resolvedTarget(target).compare(resolvedDatabase(databasePath), Qt::CaseInsensitive) == 0;
+#endif
 }
 
 bool isDatabaseFile(const QString& target, const QString& databasePath)
 {
-    const QString linked = QFileInfo(target).isSymLink() ? QFileInfo(target).symLinkTarget() : QString();
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-        const QString file = databasePath + QLatin1String(suffix);
-        if (isSameFile(target, file) ||
-            (!linked.isEmpty() && QFileInfo(linked).absoluteFilePath() == QFileInfo(file).absoluteFilePath()))
+    if (isSameFile(target, databasePath))
+        return true;
+    // SQLite keeps its journal beside the real file when data.mdb is a link.
+    const QString real = resolvedDatabase(databasePath);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (isSameFile(target, databasePath + QLatin1String(suffix)) || isSameFile(target, real + QLatin1String(suffix)))
             return true;
-    }
     return false;
 }
 

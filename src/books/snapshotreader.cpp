@@ -3,6 +3,7 @@
 #include "booktexts.h"
 #include "databaseerror.h"
 #include "sqlitehandle.h"
+#include "sqltext.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +13,11 @@
 namespace kelvaro {
 
 namespace {
+
+DatabaseError engineError(sqlite3* db)
+{
+    return sqltext::engineError(sqlite3_extended_errcode(db), sqliteMessage(db));
+}
 
 struct Finalizer {
     sqlite3_stmt* statement = nullptr;
@@ -49,12 +55,12 @@ sqlite3_stmt* prepareStatement(sqlite3* db, const Statement& statement, Finalize
 {
     const QByteArray sql = statement.sql.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &prepared.statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
+        throw engineError(db);
     for (int i = 0; i < statement.parameters.size(); ++i) {
         const QString& text = statement.parameters[i];
         if (sqlite3_bind_text16(prepared.statement, i + 1, text.utf16(), static_cast<int>(text.size() * 2),
                                 SQLITE_TRANSIENT) != SQLITE_OK)
-            throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
+            throw engineError(db);
     }
     return prepared.statement;
 }
@@ -152,7 +158,7 @@ Snapshot readSnapshot(DatabaseConnection& connection, const Statement& statement
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
+            throw engineError(db);
         snapshot.rows.beginRow(sqlite3_column_int64(stmt, 0));
         for (int c = 1; c <= width; ++c) {
             const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, c));
@@ -187,7 +193,7 @@ void streamRows(DatabaseConnection& connection, const Statement& statement,
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            throw DatabaseError(sqliteMessage(db), sqlite3_extended_errcode(db));
+            throw engineError(db);
         size_t total = 0;
         for (int c = 0; c < width; ++c) {
             bytes[static_cast<size_t>(c)] = sqlite3_column_text(stmt, c + 1);

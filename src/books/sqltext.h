@@ -1,5 +1,6 @@
 #pragma once
 
+#include "booktexts.h"
 #include "databaseerror.h"
 
 #include <QSqlError>
@@ -22,10 +23,16 @@ inline QString engineMessage(const QSqlError& error)
     return text.trimmed();
 }
 
-// The error to throw for a failed statement: its text and the engine's code.
+// The error to throw for a failed statement: a sentence of ours, the engine's own words
+// after it, and the engine's code.
+inline DatabaseError engineError(int engineCode, const QString& engineText)
+{
+    return DatabaseError(booktexts::engineFailure(engineCode, engineText), engineCode);
+}
+
 inline DatabaseError engineError(const QSqlError& error)
 {
-    return DatabaseError(engineMessage(error), error.nativeErrorCode().toInt());
+    return engineError(error.nativeErrorCode().toInt(), engineMessage(error));
 }
 
 } // namespace kelvaro::sqltext

@@ -117,14 +117,24 @@ bool writePdf(const QString& path, const PrintSource& source, QString* error)
         setError(error, cannotWrite(path, file.errorString()));
         return false;
     }
-    bool painted = false;
+    PrintOutcome outcome = PrintOutcome::CannotStart;
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Kelvaro"));
         writer.setResolution(1200);
-        painted = printPages(writer, source);
+        // Each finished page is written out before the next is begun: once a write has
+        // failed (a full disk), the rest of a batch is not rendered for nothing.
+        PrintHooks hooks;
+        hooks.pageDone = [&file](int) { return file.error() == QFileDevice::NoError; };
+        outcome = printPages(writer, source, {}, hooks);
     }
-    if (!painted) {
+    if (file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        setError(error, cannotWrite(path, reason));
+        return false;
+    }
+    if (outcome != PrintOutcome::Printed) {
         file.cancelWriting();
         setError(error, cannotWrite(path, QStringLiteral("无法生成 PDF 页面")));
         return false;

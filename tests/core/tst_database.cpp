@@ -1,8 +1,10 @@
 // Opening data.mdb: what start-up refuses, and that the program never creates the file.
 #include "support/testdatabase.h"
 
+#include "books/bookquery.h"
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +48,67 @@ QByteArray contents(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+bool runSqlite(const QString& path, const QString& script)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path});
+    if (!sqlite.waitForStarted())
+        return false;
+    sqlite.write(script.toUtf8());
+    sqlite.closeWriteChannel();
+    return sqlite.waitForFinished(30000) && sqlite.exitCode() == 0 && sqlite.readAllStandardError().isEmpty();
+}
+
+// The error text of opening path, empty when it opened.
+QString openingError(const QString& path, DatabaseConnection::Access access)
+{
+    try {
+        DatabaseConnection connection(path, QStringLiteral("probe"), access);
+    } catch (const StartupError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// A writer that dies in the middle of a transaction, after part of it reached the file:
+// data.mdb is half rewritten and its hot journal holds the pages as they were.
+bool killWriterMidTransaction(const QString& path)
+{
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {path});
+    if (!writer.waitForStarted())
+        return false;
+    // A one-page cache makes SQLite write changed pages to the file before the commit.
+    writer.write("PRAGMA cache_size=1;\nBEGIN;\n"
+                 "UPDATE inr SET \"姓名\" = '改写' || rowid, \"地址\" = hex(randomblob(300));\n"
+                 "SELECT 'spilled';\n");
+    QByteArray out;
+    while (!out.contains("spilled") && writer.waitForReadyRead(30000))
+        out += writer.readAllStandardOutput();
+    writer.kill();
+    writer.waitForFinished(10000);
+    return out.contains("spilled") && QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
+QStringList namesOf(DatabaseConnection& connection)
+{
+    BookQuery query(connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    QStringList names;
+    for (int row = 0; row < query.rowCount(); ++row)
+        names << query.value(row, query.columnIndex(QStringLiteral("姓名")));
+    return names;
+}
+
+// Many rows over many pages, so that a damaged page or a cut-off write hits rows.
+void fillRecipients(test::TestDatabase& db, int rows)
+{
+    QList<QHash<QString, QString>> list;
+    for (int i = 0; i < rows; ++i)
+        list << QHash<QString, QString>{{"姓名", QStringLiteral("收件人%1").arg(i)}, {"地址", QString(60, QLatin1Char('x'))}};
+    db.insert(QStringLiteral("inr"), list);
+}
 } // namespace
 
 class TestDatabase : public QObject {
@@ -57,6 +121,17 @@ private slots:
     void fileThatCannotBeUsed();
     void goodFileOpensAllThreeBooks();
     void journalModeIsDelete();
+    void somethingElseThanAFile_data();
+    void somethingElseThanAFile();
+    void engineNeverWaitsOnAPipe();
+    void booksMustBePlainTables_data();
+    void booksMustBePlainTables();
+    void runawayStatementIsStopped();
+    void cutOffWriteIsRolledBack();
+    void cutOffWriteInAReadOnlyPlace();
+    void walFileIsNotReadInPlace();
+    void engineErrorsComeAfterOurSentence();
+    void failedOpenLeavesNoConnectionBehind();
 };
 
 void TestDatabase::startupFailures_data()
@@ -230,6 +305,252 @@ void TestDatabase::fileThatCannotBeUsed()
     QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
     QVERIFY(!message.contains(QStringLiteral("不是可用的数据库文件")));
+}
+
+void TestDatabase::somethingElseThanAFile_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a pipe named data.mdb") << "fifo" << "“data.mdb”不是普通文件";
+    QTest::newRow("a link to a pipe") << "link to fifo" << "“data.mdb”不是普通文件";
+    QTest::newRow("a pipe named like its journal") << "fifo journal" << "旁边的“data.mdb-journal”不是普通文件";
+    QTest::newRow("a folder named like its journal") << "folder journal" << "旁边的“data.mdb-journal”不是普通文件";
+}
+
+void TestDatabase::somethingElseThanAFile()
+{
+    // Opening a pipe blocks until someone writes to it: these must be refused, not waited on.
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    if (setup == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    } else if (setup == QLatin1String("link to fifo")) {
+        QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
+        QVERIFY(QFile::link(QStringLiteral("pipe"), path));
+    } else {
+        QVERIFY(test::createFromSchema(path));
+        const QString journal = path + QStringLiteral("-journal");
+        if (setup == QLatin1String("fifo journal"))
+            QVERIFY(::mkfifo(QFile::encodeName(journal).constData(), 0644) == 0);
+        else
+            QVERIFY(QDir().mkdir(journal));
+    }
+    for (const auto access : {DatabaseConnection::Access::ReadOnly, DatabaseConnection::Access::ReadWrite}) {
+        const QString message = openingError(path, access);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    }
+}
+
+void TestDatabase::engineNeverWaitsOnAPipe()
+{
+    // A pipe put in the file's place after the program's own check: SQLite's open, which
+    // follows, must refuse it too rather than wait for a writer.
+    test::TestDatabase db;
+    { DatabaseConnection connection(db.path(), QStringLiteral("first"), DatabaseConnection::Access::ReadOnly); }
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("data.mdb")));
+    QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
+    for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+        sqlite3* raw = nullptr;
+        int result = sqlite3_open_v2(pipe.constData(), &raw, flags, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(raw);
+        QCOMPARE(result & 0xff, SQLITE_CANTOPEN);
+    }
+    // Plain files open as before.
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(raw, "SELECT count(*) FROM inr", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(raw);
+}
+
+void TestDatabase::booksMustBePlainTables_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QString endless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ");
+    QTest::newRow("a view that never ends")
+        << QStringLiteral("DROP TABLE inr; CREATE VIEW inr AS ") + endless +
+               QStringLiteral("SELECT x AS 姓名, '' AS 城市, '' AS 收件单位, '' AS 邮编, '' AS 地址, '' AS 手机, '' AS 电话, "
+                              "'' AS 内件品名, '' AS 数量, '' AS 运单号, '' AS 备注 FROM c;")
+        << "中的“inr”是视图，不是数据表";
+    QTest::newRow("a virtual table")
+        << "DROP TABLE excel; CREATE VIRTUAL TABLE excel USING fts5(姓名, 城市, 收件单位, 邮编, 地址, 手机, 电话, 内件品名, 数量, 运单号, 备注);"
+        << "中的“excel”是虚拟表，不是数据表";
+    QTest::newRow("a table without rowid")
+        << "DROP TABLE outr; CREATE TABLE outr (姓名 TEXT PRIMARY KEY, 城市, 寄件单位, 邮编, 地址, 手机, 电话, 签名, 备注, 年, 月, 日) WITHOUT ROWID;"
+        << "数据表“outr”是没有行号（WITHOUT ROWID）的表";
+}
+
+void TestDatabase::booksMustBePlainTables()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(test::createFromSchema(path));
+    QVERIFY(runSqlite(path, sql));
+    for (const auto access : {DatabaseConnection::Access::ReadOnly, DatabaseConnection::Access::ReadWrite}) {
+        const QString message = openingError(path, access);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    }
+}
+
+void TestDatabase::runawayStatementIsStopped()
+{
+    // A trigger that never ends, at the program's own statement limit.
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "已有"}}});
+    db.exec(QStringLiteral("CREATE TRIGGER spin AFTER INSERT ON inr BEGIN SELECT count(*) FROM "
+                           "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END"));
+    DatabaseConnection connection(db.path(), QStringLiteral("runaway"));
+    BookQuery query(connection, BookTable::Recipients);
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    try {
+        query.append({{QStringLiteral("姓名"), QStringLiteral("新来的")}});
+        QFAIL("a statement that never ends came back as done");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("数据库操作耗时过长，已被中止。")), qPrintable(e.message()));
+    }
+    QCOMPARE(db.count(QStringLiteral("inr")), 1);
+    // The connection goes on working after the stop.
+    query.reopen(statements::selectAll(BookTable::Recipients));
+    QCOMPARE(query.rowCount(), 1);
+}
+
+void TestDatabase::cutOffWriteIsRolledBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    QByteArray before;
+    QStringList names;
+    {
+        test::TestDatabase source;
+        fillRecipients(source, 400);
+        names = [&] {
+            DatabaseConnection connection(source.path(), QStringLiteral("names"), DatabaseConnection::Access::ReadOnly);
+            return namesOf(connection);
+        }();
+        QVERIFY(QFile::copy(source.path(), path));
+    }
+    before = contents(path);
+    QVERIFY(killWriterMidTransaction(path));
+    QVERIFY(contents(path) != before); // part of the transaction is in the file
+
+    // Reading (as the command line does) rolls the write back first and reads the whole book.
+    DatabaseConnection connection(path, QStringLiteral("recovered"), DatabaseConnection::Access::ReadOnly);
+    QCOMPARE(namesOf(connection), names);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(contents(path), before);
+    QSqlQuery check(connection.database());
+    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+}
+
+void TestDatabase::cutOffWriteInAReadOnlyPlace()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    {
+        test::TestDatabase source;
+        fillRecipients(source, 400);
+        QVERIFY(QFile::copy(source.path(), path));
+    }
+    QVERIFY(killWriterMidTransaction(path));
+    const QByteArray halfWritten = contents(path);
+    const QByteArray folderPath = QFile::encodeName(dir.path());
+    QVERIFY(::chmod(folderPath.constData(), 0555) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    struct GiveBack {
+        QByteArray folder;
+        ~GiveBack() { ::chmod(folder.constData(), 0755); }
+    } giveBack{folderPath};
+    QString message;
+    {
+        AsUnprivilegedUser user;
+        if (!user.bound())
+            QSKIP("running as root and cannot act as an unprivileged user");
+        message = openingError(path, DatabaseConnection::Access::ReadOnly);
+    }
+    QVERIFY2(message.contains(QStringLiteral("上次写入时被中断")) && message.contains(QStringLiteral("“data.mdb-journal”")) &&
+                 message.contains(QStringLiteral("只读的，无法恢复")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("不是可用的数据库文件")));
+    QCOMPARE(contents(path), halfWritten);
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+void TestDatabase::walFileIsNotReadInPlace()
+{
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "日志"}}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(QFile::copy(db.path(), path));
+    QVERIFY(runSqlite(path, QStringLiteral("PRAGMA journal_mode=WAL;")));
+    const QByteArray before = contents(path);
+    const QString message = openingError(path, DatabaseConnection::Access::ReadOnly);
+    QVERIFY2(message.contains(QStringLiteral("处于 WAL 日志模式")) && message.contains(QStringLiteral("PRAGMA journal_mode=DELETE")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.mdb")});
+    QCOMPARE(contents(path), before);
+    // The desktop program, which writes, switches the file back and leaves nothing beside it.
+    {
+        DatabaseConnection connection(path, QStringLiteral("switch"));
+        QCOMPARE(namesOf(connection), QStringList{QStringLiteral("日志")});
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.mdb")});
+    QCOMPARE(openingError(path, DatabaseConnection::Access::ReadOnly), QString());
+}
+
+void TestDatabase::engineErrorsComeAfterOurSentence()
+{
+    test::TestDatabase db;
+    fillRecipients(db, 400);
+    DatabaseConnection connection(db.path(), QStringLiteral("engine"), DatabaseConnection::Access::ReadOnly);
+    BookQuery query(connection, BookTable::Recipients);
+    const auto failure = [&query](const Statement& statement) {
+        try {
+            query.reopen(statement);
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    QString message = failure(statements::search(BookTable::Recipients, QStringLiteral("姓名"), QString(60000, QLatin1Char('x'))));
+    QVERIFY2(message.startsWith(QStringLiteral("查询文字太长或通配符太多，数据库无法执行这次查询。\n详细信息：LIKE or GLOB pattern too complex")),
+             qPrintable(message));
+
+    // Pages of rows overwritten behind the connection's back.
+    {
+        QFile f(db.path());
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.size() > 8 * 4096);
+        f.seek(4 * 4096);
+        f.write(QByteArray(3 * 4096, '\xA5'));
+    }
+    message = failure(statements::selectAll(BookTable::Recipients));
+    QVERIFY2(message.startsWith(QStringLiteral("数据库文件已损坏，无法读取其中的数据。\n详细信息：database disk image is malformed")),
+             qPrintable(message));
+}
+
+void TestDatabase::failedOpenLeavesNoConnectionBehind()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(test::createFromSchema(path));
+    QVERIFY(runSqlite(path, QStringLiteral("DROP TABLE excel;")));
+    const QStringList before = QSqlDatabase::connectionNames();
+    for (const auto access : {DatabaseConnection::Access::ReadOnly, DatabaseConnection::Access::ReadWrite})
+        QVERIFY(openingError(path, access).contains(QStringLiteral("缺少数据表“excel”")));
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace kelvaro;
 
 namespace {
@@ -59,6 +62,7 @@ private slots:
     void longTextWrapsAndIsCutAtTheBox_data();
     void longTextWrapsAndIsCutAtTheBox();
     void failedWriteLeavesNoFile();
+    void fullDiskStopsTheBatchAtTheFailedWrite();
 
 private:
     QTemporaryDir m_dir;
@@ -230,6 +234,47 @@ void TestPdfOutput::failedWriteLeavesNoFile()
     // An empty page source makes no file either.
     QVERIFY(!writePdf(dir.filePath(QStringLiteral("nothing.pdf")), PageSource{}, &error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestPdfOutput::fullDiskStopsTheBatchAtTheFailedWrite()
+{
+    // A disk that fills up: no file of this process may grow beyond 64 KiB (the write fails
+    // with EFBIG, as a full disk fails with ENOSPC), while the batch needs far more.
+    QTemporaryDir dir;
+    const WaybillTemplate& waybill = *findTemplate(TemplateWindow::RecipientBatch, 15);
+    RowValues recipient;
+    for (const QString& column : {QStringLiteral("姓名"), QStringLiteral("地址"), QStringLiteral("备注")})
+        recipient.insert(column, QStringLiteral("满盘测试").repeated(8));
+    constexpr int kPages = 400;
+    int laidOut = 0;
+    const PageSource source{kPages, [&](int) {
+                                ++laidOut;
+                                return layoutPage(waybill, {}, recipient);
+                            }};
+    const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
+
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString error;
+    const bool written = writePdf(pdf, source, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QStringLiteral("无法写入文件")) && error.contains(QStringLiteral("batch.pdf")), qPrintable(error));
+    // The job ended soon after the first write that failed, not after all 400 pages.
+    QVERIFY2(laidOut < kPages / 2, qPrintable(QString::number(laidOut)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+
+    // The same batch on a disk with room is complete, so the limit above is what stopped it.
+    laidOut = 0;
+    QVERIFY2(writePdf(pdf, source, &error), qPrintable(error));
+    QCOMPARE(laidOut, kPages);
+    QVERIFY(QFileInfo(pdf).size() > 64 * 1024);
 }
 
 QTEST_MAIN(TestPdfOutput)

@@ -1,8 +1,12 @@
 // The command line on a temporary data.mdb, run as a user would run it.
+#include "support/process.h"
 #include "support/testdatabase.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -13,48 +17,166 @@ private slots:
     void searchWithQuotesAndWildcards();
     void emptyBookPrintsHeaderOnly();
     void missingDatabaseFails();
-    void listLeavesTheFileAsItWas();
+    void walDatabaseIsRefusedAsItIs();
+    void listRecoversAWriteCutOffByACrash();
+    void databasesThatWouldHang_data();
+    void databasesThatWouldHang();
+    void outputThatWentNowhere_data();
+    void outputThatWentNowhere();
+    void nulInsideAValue();
     void badUsage_data();
     void badUsage();
 
 private:
-    struct Result {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList& arguments, const QString& folder);
+    using Result = kelvaro::test::ProcessResult;
+    Result run(const QStringList& arguments, const QString& folder, const QString& program = {});
 
     kelvaro::test::TestDatabase m_db;
 };
 
-TestCli::Result TestCli::run(const QStringList& arguments, const QString& folder)
+namespace {
+
+QByteArray contents(const QString& path)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments);
-    if (!process.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void TestCli::listLeavesTheFileAsItWas()
+// What the sqlite3 shell prints for a script on the file.
+QString sqlite(const QString& path, const QString& script)
 {
-    // A database in WAL mode, as another tool may leave it: listing only reads, so the
-    // file keeps its journal mode (the program itself switches to DELETE when it edits).
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path, script});
+    return shell.waitForFinished(30000) ? QString::fromUtf8(shell.readAllStandardOutput()) : QString();
+}
+
+} // namespace
+
+TestCli::Result TestCli::run(const QStringList& arguments, const QString& folder, const QString& program)
+{
+    return kelvaro::test::runProgram(program.isEmpty() ? qEnvironmentVariable("KELVARO_EXECUTABLE") : program, arguments,
+                                     folder);
+}
+
+void TestCli::walDatabaseIsRefusedAsItIs()
+{
+    // A database in WAL mode, as another tool may leave it: reading it in place would leave
+    // -wal and -shm files beside it, so listing says what to do and leaves the folder as it was.
+    kelvaro::test::TestDatabase source;
+    source.insert(QStringLiteral("inr"), {{{"姓名", "只读者"}}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(QFile::copy(source.path(), path));
+    QVERIFY(sqlite(path, QStringLiteral("PRAGMA journal_mode=WAL;")).contains(QStringLiteral("wal")));
+    const QByteArray before = contents(path);
+    const Result r = run({"list", "inr"}, dir.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("处于 WAL 日志模式")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.mdb")});
+    QCOMPARE(contents(path), before);
+}
+
+void TestCli::listRecoversAWriteCutOffByACrash()
+{
+    kelvaro::test::TestDatabase source;
+    QList<QHash<QString, QString>> rows;
+    for (int i = 0; i < 400; ++i)
+        rows << QHash<QString, QString>{{"姓名", QStringLiteral("收件人%1").arg(i)}, {"地址", QString(60, QLatin1Char('x'))}};
+    source.insert(QStringLiteral("inr"), rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(QFile::copy(source.path(), path));
+    const QString expected = run({"list", "inr"}, dir.path()).out;
+    QCOMPARE(expected.count(QLatin1Char('\n')), 401);
+
+    // The writer dies in the middle of a transaction that already reached the file.
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {path});
+    QVERIFY(writer.waitForStarted());
+    writer.write("PRAGMA cache_size=1;\nBEGIN;\nUPDATE inr SET \"姓名\" = '改写' || rowid, \"地址\" = hex(randomblob(300));\n"
+                 "SELECT 'spilled';\n");
+    QByteArray said;
+    while (!said.contains("spilled") && writer.waitForReadyRead(30000))
+        said += writer.readAllStandardOutput();
+    writer.kill();
+    QVERIFY(writer.waitForFinished(10000));
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-journal")));
+
+    const Result r = run({"list", "inr"}, dir.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QCOMPARE(r.out, expected);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(sqlite(path, QStringLiteral("PRAGMA integrity_check;")).trimmed(), QStringLiteral("ok"));
+}
+
+void TestCli::databasesThatWouldHang_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a pipe named data.mdb") << "fifo" << "“data.mdb”不是普通文件";
+    QTest::newRow("a book that is a view without end") << "view" << "中的“inr”是视图，不是数据表";
+}
+
+void TestCli::databasesThatWouldHang()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.mdb"));
+    if (setup == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    } else {
+        QVERIFY(kelvaro::test::createFromSchema(path));
+        sqlite(path, QStringLiteral("DROP TABLE inr; CREATE VIEW inr AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                    "SELECT x + 1 FROM c) SELECT x AS 姓名, '' AS 城市, '' AS 收件单位, '' AS 邮编, '' AS 地址, "
+                                    "'' AS 手机, '' AS 电话, '' AS 内件品名, '' AS 数量, '' AS 运单号, '' AS 备注 FROM c;"));
+    }
+    const Result r = run({"list", "inr"}, dir.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.contains(dir.path()), qPrintable(r.err));
+}
+
+void TestCli::outputThatWentNowhere_data()
+{
+    QTest::addColumn<QString>("redirection");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("reason");
+    // A few rows fail at the last flush, many rows on a write in the middle.
+    QTest::newRow("full disk, few rows") << "> /dev/full" << 1 << "磁盘已满";
+    QTest::newRow("full disk, many rows") << "> /dev/full" << 5000 << "磁盘已满";
+    QTest::newRow("closed output, few rows") << ">&-" << 1 << "标准输出已关闭";
+    QTest::newRow("closed output, many rows") << ">&-" << 5000 << "标准输出已关闭";
+}
+
+void TestCli::outputThatWentNowhere()
+{
+    QFETCH(QString, redirection);
+    QFETCH(int, rows);
+    QFETCH(QString, reason);
     kelvaro::test::TestDatabase db;
-    db.insert(QStringLiteral("inr"), {{{"姓名", "只读者"}}});
-    const auto journalMode = [&db](const QString& set) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {db.path(), QStringLiteral("PRAGMA journal_mode%1;").arg(set)});
-        return sqlite.waitForFinished(10000) ? QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed() : QString();
-    };
-    QCOMPARE(journalMode(QStringLiteral("=WAL")), QStringLiteral("wal"));
+    QList<QHash<QString, QString>> list;
+    for (int i = 0; i < rows; ++i)
+        list << QHash<QString, QString>{{"姓名", QStringLiteral("收件人%1").arg(i)}, {"地址", QStringLiteral("某路%1号").arg(i)}};
+    db.insert(QStringLiteral("inr"), list);
+    const QByteArray before = contents(db.path());
+    const Result r = run({"-c", QStringLiteral("exec \"$0\" list inr %1").arg(redirection), qEnvironmentVariable("KELVARO_EXECUTABLE")},
+                         db.folder(), QStringLiteral("/bin/sh"));
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("结果没有完整写出到标准输出：") + reason), qPrintable(r.err));
+    QCOMPARE(contents(db.path()), before);
+}
+
+void TestCli::nulInsideAValue()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", QStringLiteral("前") + QChar(0) + QStringLiteral("后\\")}}});
     const Result r = run({"list", "inr"}, db.folder());
     QCOMPARE(r.code, 0);
-    QVERIFY(r.out.contains(QStringLiteral("只读者")));
-    QCOMPARE(journalMode(QString()), QStringLiteral("wal"));
+    QVERIFY(!r.out.contains(QChar(0)));
+    QCOMPARE(r.out.split(QLatin1Char('\n')).value(1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("前\\0后\\\\"));
 }
 
 void TestCli::initTestCase()
@@ -140,7 +262,7 @@ void TestCli::badUsage()
     QFETCH(QStringList, arguments);
     const Result r = run(arguments, m_db.folder());
     QCOMPARE(r.code, 2);
-    QVERIFY2(r.err.contains(QStringLiteral("usage:")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("用法：kelvaro")), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // kelvaro export, backup and restore run as a user runs them, on a temporary data.mdb: the
 // workbook judged by xlrd and ssconvert, the database files by the sqlite3 program; kills,
 // full disks and read-only places included.
+#include "support/process.h"
 #include "support/testdatabase.h"
 #include "support/workbookreaders.h"
 
@@ -17,21 +18,11 @@ namespace {
 
 const QStringList kTitles = {"姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"};
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = kelvaro::test::ProcessResult;
 
 Result run(const QStringList& arguments, const QString& folder)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return kelvaro::test::runProgram(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments, folder, 120000);
 }
 
 // The sqlite3 program's answer to statements on a file.
@@ -322,7 +313,7 @@ void TestDataCommands::badUsage()
     const Result r = run(arguments, m_db.folder());
     QCOMPARE(r.code, code);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(code == 1 ? r.err.contains(QStringLiteral("没有列“签名”")) : r.err.contains(QStringLiteral("usage:")),
+    QVERIFY2(code == 1 ? r.err.contains(QStringLiteral("没有列“签名”")) : r.err.contains(QStringLiteral("用法：kelvaro")),
              qPrintable(r.err));
     QCOMPARE(listing(m_db.folder()), before);
 }

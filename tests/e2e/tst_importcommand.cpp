@@ -1,5 +1,6 @@
 // `kelvaro import FILE` as a user runs it, checked with `kelvaro list excel`; inputs that
 // once made a reader crash; and kill -9 at several moments of a large import.
+#include "support/process.h"
 #include "support/testdatabase.h"
 
 #include <QDirIterator>
@@ -15,21 +16,11 @@ QString fixture(const QString& name)
     return qEnvironmentVariable("KELVARO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
 }
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = kelvaro::test::ProcessResult;
 
 Result run(const QStringList& arguments, const QString& folder)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments);
-    if (!process.waitForFinished(120000))
-        return {-1, {}, QStringLiteral("timed out")};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return kelvaro::test::runProgram(qEnvironmentVariable("KELVARO_EXECUTABLE"), arguments, folder, 120000);
 }
 
 QString sqlite(const QString& database, const QString& sql)
@@ -110,7 +101,7 @@ void TestImportCommand::usage()
     kelvaro::test::TestDatabase db;
     const Result r = run(arguments, db.folder());
     QCOMPARE(r.code, 2);
-    QVERIFY(r.err.contains(QStringLiteral("kelvaro import FILE")));
+    QVERIFY2(r.err.contains(QStringLiteral("kelvaro import 文件")), qPrintable(r.err));
 }
 
 void TestImportCommand::inputsThatOnceCrashed()

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 using Result = kelvaro::test::ProcessResult;
@@ -48,6 +50,8 @@ private slots:
     void pngPagesAndScreen();
     void failures_data();
     void failures();
+    void outputThatIsTheDatabase_data();
+    void outputThatIsTheDatabase();
 
 private:
     Result render(const QStringList& arguments, const QString& folder = {});
@@ -173,10 +177,15 @@ void TestRenderCommand::failures_data()
                                                  << "导入数据（excel）只有 0 行";
     QTest::newRow("row 0") << QStringList{"--template", "1", "--row", "0"} << 1 << "行号 0 无效";
     QTest::newRow("row not a number") << QStringList{"--template", "1", "--row", "x"} << 1 << "不是整数";
+    QTest::newRow("shift of 2^31") << QStringList{"--template", "1", "--shift-x", "2147483648"} << 1
+                                   << "选项 --shift-x 的值“2147483648”超出范围";
+    QTest::newRow("shift below -2^31") << QStringList{"--template", "1", "--shift-y", "-2147483649"} << 1
+                                       << "选项 --shift-y 的值“-2147483649”超出范围";
+    QTest::newRow("row of 20 digits") << QStringList{"--template", "1", "--row", "99999999999999999999"} << 1 << "超出范围";
     QTest::newRow("unknown source") << QStringList{"--template", "1", "--source", "outr"} << 1 << "数据来源“outr”无效";
     QTest::newRow("screen into a PDF") << QStringList{"--template", "1", "--screen"} << 1 << "只用于 PNG";
-    QTest::newRow("unknown option") << QStringList{"--template", "1", "--colour", "red"} << 2 << "usage:";
-    QTest::newRow("no template") << QStringList{"--row", "1"} << 2 << "usage:";
+    QTest::newRow("unknown option") << QStringList{"--template", "1", "--colour", "red"} << 2 << "用法：kelvaro";
+    QTest::newRow("no template") << QStringList{"--row", "1"} << 2 << "用法：kelvaro";
 }
 
 void TestRenderCommand::failures()
@@ -226,6 +235,50 @@ void TestRenderCommand::failures()
         QVERIFY2(noDatabase.err.contains(QStringLiteral("data.mdb")), qPrintable(noDatabase.err));
         QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
+}
+
+void TestRenderCommand::outputThatIsTheDatabase_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("output");
+    // link: "symbolic NAME -> WHERE" or "hard NAME", made in the database's folder.
+    QTest::newRow("symbolic link") << "symbolic out.pdf -> data.mdb" << "out.pdf";
+    QTest::newRow("link through the folder") << "symbolic up.png -> ../%1/data.mdb" << "up.png";
+    QTest::newRow("hard link") << "hard out.pdf" << "out.pdf";
+    QTest::newRow("link to its journal") << "symbolic journal.pdf -> data.mdb-journal" << "journal.pdf";
+}
+
+void TestRenderCommand::outputThatIsTheDatabase()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, output);
+    const QString database = m_db.path();
+    const QString folderName = QFileInfo(m_db.folder()).fileName();
+    const QStringList parts = link.section(QLatin1Char(' '), 1).split(QStringLiteral(" -> "));
+    const QString name = out(parts[0]);
+    if (link.startsWith(QLatin1String("hard")))
+        QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(name).constData()) == 0);
+    else
+        QVERIFY(::symlink(QFile::encodeName(parts[1].arg(folderName)).constData(), QFile::encodeName(name).constData()) == 0);
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } remove{name};
+
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Relative to the folder, absolute, and with a detour through "..".
+    for (const QString& target : {output, out(output), QStringLiteral("../%1/./%2").arg(folderName, output)}) {
+        const Result r = render({"--template", "15", "-o", target});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("不能写入“%1”：它就是数据库文件“data.mdb”").arg(target)), qPrintable(r.err));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(!QFileInfo::exists(database + QStringLiteral("-journal")));
+    QCOMPARE(m_db.count(QStringLiteral("inr")), 3);
 }
 
 QTEST_GUILESS_MAIN(TestRenderCommand)

@@ -131,7 +131,7 @@ void TestThermalRender::failures_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a template too") << QStringList{"--template", "1", "-o", "x.pdf"} << 2 << "usage:";
+    QTest::newRow("a template too") << QStringList{"--template", "1", "-o", "x.pdf"} << 2 << "用法：kelvaro";
     QTest::newRow("not a date") << QStringList{"--date", "5.3.2026", "-o", "x.pdf"} << 1 << "日期“5.3.2026”无效";
     QTest::newRow("no such day") << QStringList{"--date", "2026-02-30", "-o", "x.pdf"} << 1 << "无效";
     QTest::newRow("row past the end") << QStringList{"--row", "4", "-o", "x.pdf"} << 1 << "没有第 4 行";

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace kelvaro;
 
 class TestMainWindow : public QObject {
@@ -43,6 +45,7 @@ private slots:
     void minimiseImageMinimises();
     void startWithoutHotKey();
     void startupFailureIsReported();
+    void pipeNamedLikeTheDatabaseIsNotWaitedOn();
     void lateStartupFailureGivesBackTheHotKey();
     void desktopShortcutIsWritten();
 
@@ -340,6 +343,20 @@ void TestMainWindow::startupFailureIsReported()
     QVERIFY(messages.shown()[0].text.contains(QDir::toNativeSeparators(empty.path())));
     QVERIFY(!QFile::exists(missing));
     QVERIFY(platform.shortcuts.isEmpty());
+}
+
+void TestMainWindow::pipeNamedLikeTheDatabaseIsNotWaitedOn()
+{
+    // Opening a pipe would wait for a writer for ever; the program says what it found.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
+    test::ScriptedMessageService messages;
+    test::FakePlatform platform;
+    QVERIFY(!startProgram(messages, platform, pipe));
+    QCOMPARE(messages.shown().size(), 1);
+    QVERIFY2(messages.shown()[0].text.contains(QStringLiteral("“data.mdb”不是普通文件")), qPrintable(messages.shown()[0].text));
+    QVERIFY(messages.shown()[0].text.contains(QDir::toNativeSeparators(dir.path())));
 }
 
 void TestMainWindow::lateStartupFailureGivesBackTheHotKey()

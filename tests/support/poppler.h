@@ -3,6 +3,8 @@
 // PDF output judged by poppler's own tools (pdftotext -bbox, pdfinfo, pdftoppm), for every
 // test that reads a PDF back.
 
+#include "process.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -12,16 +14,6 @@
 #include <QStringList>
 
 namespace kelvaro::test {
-
-struct ProcessResult {
-    int code = -1; // -1: it crashed, did not start or timed out
-    QString out;
-    QString err;
-};
-
-// Runs a program to its end (or kills it after the timeout) and collects its output.
-ProcessResult runProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {},
-                         int timeoutMs = 60000);
 
 namespace poppler {
 

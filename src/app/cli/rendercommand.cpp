@@ -1,10 +1,13 @@
 // kelvaro render: the pages that "直接打印" of a template window or of a thermal window sends
 // to the printer, written to PDF or PNG; or, with --screen, the page as the window shows it.
 #include "clioutput.h"
+#include "clitexts.h"
 #include "commandline.h"
 
 #include "books/bookquery.h"
+#include "books/booktexts.h"
 #include "books/database.h"
+#include "books/fileguard.h"
 #include "books/statements.h"
 #include "printing/windowpages.h"
 #include "printing/pageoutput.h"
@@ -14,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -51,6 +55,10 @@ int integerValue(const QString& option, const QString& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
+    // Digits that do not fit in an int are a whole number all the same, only too large.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!ok && digits.match(text.trimmed()).hasMatch())
+        throw Failure{1, clitexts::outOfRange(option, text)};
     if (!ok)
         throw Failure{1, QStringLiteral("选项 %1 的值“%2”不是整数。").arg(option, text)};
     return value;
@@ -206,7 +214,11 @@ void render(const RenderOptions& o)
 int render(const QStringList& arguments)
 {
     try {
-        render(parse(arguments));
+        const RenderOptions options = parse(arguments);
+        // Never write over the database, whatever name or link leads to it.
+        if (isDatabaseFile(options.output, QDir::current().filePath(QString::fromLatin1(kDatabaseFileName))))
+            throw Failure{1, booktexts::outputIsDatabase(options.output, QString::fromLatin1(kDatabaseFileName))};
+        render(options);
     } catch (const Failure& failure) {
         writeErr(failure.message.endsWith(QLatin1Char('\n')) ? failure.message : failure.message + QLatin1Char('\n'));
         return failure.code;
