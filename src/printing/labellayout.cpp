@@ -3,8 +3,11 @@
 #include "barcode.h"
 #include "brand.h"
 #include "fontmap.h"
+#include "shapedtext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace kelvaro {
 
@@ -26,31 +29,46 @@ QFont labelFont(const QString& family, qreal pointSize, bool bold)
     return font;
 }
 
-// An address block's lines shaped at their places, so painting draws glyphs without shaping
-// them again.
-void shape(LabelItem& item)
-{
-    item.glyphs.clear();
-    for (const TextLine& line : item.lines)
-        layoutSingleLine(line.text, item.font, line.origin - QPointF(0, line.ascent), &item.glyphs);
-}
+// Where a label's texts are shaped: the job's cache, under the number of the item's font.
+struct Shaper {
+    ShapedTextCache* cache;
+    int fontKey;
 
-void layOutText(LabelItem& item)
+    // One line at the top-left corner, its glyphs and their reach added to the item's.
+    TextLine line(const QString& text, QPointF topLeft, LabelItem& item) const
+    {
+        const ShapedLine& shaped = cache->line(fontKey, item.font, text);
+        placeGlyphs(shaped, topLeft, &item.glyphs);
+        item.ink |= shaped.ink.translated(topLeft);
+        return placeLine(shaped, topLeft);
+    }
+
+    // An address block: the memo's lines (see layoutText), each shaped at its place so that
+    // painting draws glyphs without shaping them again.
+    void block(LabelItem& item) const
+    {
+        for (const ShapedLine& line : cache->block(fontKey, item.font, item.value, item.box.size()))
+            item.lines.push_back(placeLine(line, item.box.topLeft()));
+        for (const TextLine& line : item.lines)
+            this->line(line.text, line.origin - QPointF(0, line.ascent), item);
+    }
+};
+
+void layOutText(LabelItem& item, const Shaper& shaper)
 {
     if (item.value.isEmpty())
         return;
     // A data text keeps to one line: a line break inside the value prints as a blank.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    item.lines.push_back(layoutSingleLine(text, item.font, item.box.topLeft(), &item.glyphs));
+    item.lines.push_back(shaper.line(text, item.box.topLeft(), item));
     item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
 }
 
 // The symbol centred on the box (unshifted, so a shift never changes whether it prints),
 // its left edge on the printer's dot grid.
-void layOutBarcode(LabelItem& item, const QRectF& unshiftedMm, QPoint shift)
+void layOutBarcode(LabelItem& item, const std::optional<barcode::Code128>& code, const QRectF& unshiftedMm, QPoint shift)
 {
-    const std::optional<barcode::Code128> code = barcode::encodeCode128(item.value);
     if (!code)
         return;
     int perModule = int(std::floor(unshiftedMm.width() / (code->modules * barcode::kDotMm)));
@@ -61,20 +79,24 @@ void layOutBarcode(LabelItem& item, const QRectF& unshiftedMm, QPoint shift)
         if (centre - half < 0 || centre + half > ThermalLabel::kPaperWidthMm)
             return; // more than the label can hold: the text alone
     }
+    item.dotsPerModule = perModule;
     const double moduleMm = perModule * barcode::kDotMm;
     const double widthMm = code->modules * moduleMm;
     const double shiftXmm = units::mmFromPx(shift.x());
     const double leftMm = std::round((unshiftedMm.center().x() + shiftXmm - widthMm / 2) / barcode::kDotMm) * barcode::kDotMm;
-    const double modulePx = units::pxFromMm(moduleMm);
+    const double modulePx = item.modulePx();
     const double left = units::pxFromMm(leftMm);
     const QRectF& box = item.box;
-    item.dotsPerModule = perModule;
     item.symbol = QRectF(left, box.top(), code->modules * modulePx, box.height());
     const double quiet = barcode::kQuietZoneModules * modulePx;
     item.quietZone = item.symbol.adjusted(-quiet, 0, quiet, 0);
+    item.ink = item.symbol;
     item.bars.reserve(code->bars.size());
-    for (const barcode::Code128::Bar& bar : code->bars)
+    item.modules.reserve(code->bars.size());
+    for (const barcode::Code128::Bar& bar : code->bars) {
         item.bars.emplace_back(left + bar.start * modulePx, box.top(), bar.width * modulePx, box.height());
+        item.modules.emplace_back(bar.start, 0, bar.width, 1);
+    }
 }
 
 QString placeholderOr(const LabelComponent& c, const RowValues& row, bool columnNames)
@@ -105,48 +127,99 @@ bool readsRecipient(const LabelComponent& c)
            c.side == Side::Recipient;
 }
 
-LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelState& state)
+// The fonts of a label's components, made once for a job: a QFont made afresh looks its
+// face up again on first use.
+struct LabelFonts {
+    std::vector<QFont> fonts;       // distinct
+    std::vector<int> ofComponent;   // index into fonts, -1 for none
+    int columnName = 0;             // a barcode's column name before the first print
+
+    explicit LabelFonts(const ThermalLabel& label)
+    {
+        std::vector<std::tuple<QString, qreal, bool>> keys;
+        const auto add = [&](const QString& family, qreal points, bool bold) {
+            const auto key = std::make_tuple(family, points, bold);
+            const auto it = std::find(keys.begin(), keys.end(), key);
+            if (it != keys.end())
+                return int(it - keys.begin());
+            keys.push_back(key);
+            fonts.push_back(labelFont(family, points, bold));
+            return int(fonts.size()) - 1;
+        };
+        for (const LabelComponent& c : label.components)
+            ofComponent.push_back(c.fontFamily.isEmpty() ? -1 : add(c.fontFamily, c.pointSize, c.bold));
+        columnName = add(fonts::song(), 11, false);
+    }
+};
+
+// The symbol of the text last encoded: a label prints its waybill number twice.
+struct LastSymbol {
+    bool encoded = false;
+    QString text;
+    std::optional<barcode::Code128> code;
+
+    const std::optional<barcode::Code128>& of(const QString& value)
+    {
+        if (!encoded || value != text) {
+            encoded = true;
+            text = value;
+            code = barcode::encodeCode128(value);
+        }
+        return code;
+    }
+};
+
+// The font a component's item is laid out in: its own, the column name's (a barcode before the
+// first print), or none.
+int fontKeyOf(size_t index, const LabelComponent& c, const LabelFonts& fonts, const LabelState& state)
+{
+    return c.kind == LabelKind::Barcode && state.columnNames ? fonts.columnName : fonts.ofComponent[index];
+}
+
+LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fonts, ShapedTextCache& cache,
+                     LastSymbol& symbols, const RowValues& row, const LabelState& state)
 {
     LabelItem item;
     item.component = &c;
     item.box = pxFromMm(c.boxMm).translated(state.shift);
-    if (!c.fontFamily.isEmpty())
-        item.font = labelFont(c.fontFamily, c.pointSize, c.bold);
+    const int fontKey = fontKeyOf(index, c, fonts, state);
+    if (fontKey >= 0)
+        item.font = fonts.fonts[size_t(fontKey)];
+    const Shaper shaper{&cache, fontKey};
     switch (c.kind) {
     case LabelKind::Brand:
         item.value = brand::lineText();
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Text:
         item.value = c.caption;
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Date:
         item.value = state.date;
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Rule:
+        item.ink = LabelItem::ruleOf(item.box);
         break;
     case LabelKind::Data:
         item.value = placeholderOr(c, row, state.columnNames);
-        layOutText(item);
+        layOutText(item, shaper);
         break;
     case LabelKind::Address:
         // The screen memo breaks the lines; the printed block gets them as they are.
         item.value = row.value(c.column);
-        item.lines = layoutText(item.value, item.font, item.box);
-        shape(item);
+        shaper.block(item);
         break;
     case LabelKind::Barcode:
         if (state.columnNames) {
             // Not rendered yet: the column's name, in the font of the text beneath.
             item.value = c.column;
-            item.font = labelFont(fonts::song(), 11, false);
-            layOutText(item);
+            layOutText(item, shaper);
             item.box = pxFromMm(c.boxMm).translated(state.shift);
         } else {
             item.value = row.value(c.column);
-            layOutBarcode(item, c.boxMm, state.shift);
+            layOutBarcode(item, symbols.of(item.value), c.boxMm, state.shift);
         }
         break;
     }
@@ -155,29 +228,74 @@ LabelItem layOutItem(const LabelComponent& c, const RowValues& row, const LabelS
 
 } // namespace
 
+struct LabelLayouter::Job {
+    explicit Job(const ThermalLabel& label) : fonts(label) {}
+    LabelFonts fonts;
+    ShapedTextCache cache;
+    LastSymbol symbols;
+};
+
 LabelLayouter::LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state)
-    : m_label(&label), m_state(state)
+    : m_label(&label), m_state(state), m_job(std::make_unique<Job>(label))
 {
     m_shared.shift = state.shift;
     m_shared.items.reserve(label.components.size());
-    for (const LabelComponent& c : label.components) {
+    for (size_t i = 0; i < label.components.size(); ++i) {
+        const LabelComponent& c = label.components[i];
         if (readsRecipient(c)) {
             LabelItem placeholder;
             placeholder.component = &c;
             m_shared.items.push_back(std::move(placeholder));
         } else {
-            m_shared.items.push_back(layOutItem(c, sender, state));
+            m_shared.items.push_back(layOutItem(i, c, m_job->fonts, m_job->cache, m_job->symbols, sender, state));
         }
     }
 }
 
-LabelLayout LabelLayouter::layout(const RowValues& recipient) const
+LabelLayouter::~LabelLayouter() = default;
+
+std::vector<size_t> LabelLayouter::recipientComponents() const
+{
+    std::vector<size_t> indexes;
+    for (size_t i = 0; i < m_label->components.size(); ++i)
+        if (readsRecipient(m_label->components[i]))
+            indexes.push_back(i);
+    return indexes;
+}
+
+LabelItem LabelLayouter::item(size_t component, const RowValues& recipient)
+{
+    return layOutItem(component, m_label->components[component], m_job->fonts, m_job->cache, m_job->symbols, recipient,
+                      m_state);
+}
+
+QFont LabelLayouter::font(size_t component) const
+{
+    const int key = fontKeyOf(component, m_label->components[component], m_job->fonts, m_state);
+    return key >= 0 ? m_job->fonts.fonts[size_t(key)] : QFont();
+}
+
+std::vector<LabelItem> LabelLayouter::recipientItems(const RowValues& recipient)
+{
+    std::vector<LabelItem> items;
+    for (size_t i : recipientComponents())
+        items.push_back(item(i, recipient));
+    return items;
+}
+
+LabelLayout LabelLayouter::withRecipient(std::vector<LabelItem> items) const
 {
     LabelLayout page = m_shared;
+    auto next = items.begin();
     for (LabelItem& item : page.items)
-        if (readsRecipient(*item.component))
-            item = layOutItem(*item.component, recipient, m_state);
+        if (readsRecipient(*item.component) && next != items.end())
+            item = std::move(*next++);
     return page;
+}
+
+LabelLayout LabelLayouter::layout(const RowValues& recipient)
+{
+    return withRecipient(recipientItems(recipient));
 }
 
 LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, const RowValues& recipient,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "barcode.h"
 #include "pagelayout.h"
 #include "printstate.h"
 #include "templates/thermallabel.h"
@@ -14,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace kelvaro {
@@ -41,14 +43,22 @@ struct LabelItem {
     QFont font;
     std::vector<TextLine> lines; // one for a text, the block's lines for an address
     QList<QGlyphRun> glyphs;     // the lines shaped once, at their places: what is painted
+    QRectF ink;                  // where its marks can reach on paper (nothing: empty)
     // A barcode's symbol: its bars and, around them, the clear space no other mark enters.
     // No bars: the value is printed as text alone (or nothing when empty).
     std::vector<QRectF> bars;
+    // The same bars in modules across and symbol heights down from the symbol's top-left
+    // corner: whole numbers, which is how they go to paper.
+    std::vector<QRectF> modules;
     QRectF symbol;
     QRectF quietZone;
     int dotsPerModule = 0;
+    qreal modulePx() const { return units::pxFromMm(dotsPerModule * barcode::kDotMm); }
 
     const QString& name() const { return component->name; }
+    // A rule is a line one layout px thick (two dots of a thermal printer) across its box,
+    // halfway down.
+    static QRectF ruleOf(const QRectF& box) { return {box.left(), box.center().y() - 0.5, box.width(), 1.0}; }
     LabelKind kind() const { return component->kind; }
 };
 
@@ -71,16 +81,32 @@ LabelLayout layoutLabel(const ThermalLabel& label, const RowValues& sender, cons
                         const LabelState& state = {});
 
 // The labels of one job share their sender, shift and date: what does not depend on the
-// recipient is laid out once, and each label only adds its recipient's items.
+// recipient is laid out once, and each label only adds its recipient's items. Texts that come
+// again (a city, the contents, a name on both parts of the label) are shaped once; so a
+// layouter is used by one thread at a time.
 class LabelLayouter {
 public:
     LabelLayouter(const ThermalLabel& label, const RowValues& sender, const LabelState& state);
-    LabelLayout layout(const RowValues& recipient) const;
+    ~LabelLayouter();
+    LabelLayout layout(const RowValues& recipient);
+
+    // The same in two steps, so that they can be taken on different threads: the items that
+    // read the recipient (those of recipientComponents(), in that order), and the label made of
+    // them and the items laid out once.
+    std::vector<LabelItem> recipientItems(const RowValues& recipient);
+    LabelLayout withRecipient(std::vector<LabelItem> items) const;
+    std::vector<size_t> recipientComponents() const;
+    // One component, numbered as in the label's table, laid out with the recipient.
+    LabelItem item(size_t component, const RowValues& recipient);
+    // The font its item is laid out in (a default font for a rule or a symbol).
+    QFont font(size_t component) const;
 
 private:
+    struct Job;
     const ThermalLabel* m_label;
     LabelState m_state;
-    LabelLayout m_shared; // every item, those of the recipient still empty
+    std::unique_ptr<Job> m_job; // the fonts and the shaped texts
+    LabelLayout m_shared;       // every item, those of the recipient still empty
 };
 
 } // namespace kelvaro

@@ -2,11 +2,9 @@
 
 #include "brand.h"
 #include "fontmap.h"
+#include "shapedtext.h"
 
 #include <QImage>
-#include <QRegularExpression>
-#include <QTextLayout>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +13,8 @@ namespace kelvaro {
 
 QPaintDevice* layoutMetricsDevice()
 {
-    static QImage device = [] {
+    // One per thread: texts are laid out on a second thread while a batch prints.
+    thread_local QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
         const int dotsPerMeter = static_cast<int>(std::lround(units::kPxPerInch / units::kMmPerInch * 1000.0));
         image.setDotsPerMeterX(dotsPerMeter);
@@ -48,17 +47,6 @@ QFont catalogueFont(int pixelSize, bool bold)
     return inLayoutPixels(font);
 }
 
-TextLine toTextLine(const QString& paragraph, const QTextLine& line, QPointF topLeft)
-{
-    TextLine out;
-    out.text = paragraph.mid(line.textStart(), line.textLength());
-    out.ascent = line.ascent();
-    out.descent = line.descent();
-    out.origin = QPointF(topLeft.x() + line.x(), topLeft.y() + line.y() + line.ascent());
-    out.width = line.naturalTextWidth();
-    return out;
-}
-
 } // namespace
 
 QStringList FieldLayout::lineTexts() const
@@ -79,64 +67,17 @@ const FieldLayout* PageLayout::field(int number) const
 std::vector<TextLine> layoutText(const QString& text, const QFont& font, const QRectF& box)
 {
     std::vector<TextLine> lines;
-    if (text.isEmpty())
-        return lines;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList paragraphs = text.split(lineBreak);
-    // A final line break ends the last line; it does not open an empty one.
-    if (paragraphs.size() > 1 && paragraphs.last().isEmpty())
-        paragraphs.removeLast();
-
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    qreal y = 0;
-    for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font, layoutMetricsDevice());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        bool full = false;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(box.width());
-            line.setPosition(QPointF(0, y));
-            if (y + line.height() > box.height()) {
-                full = true;
-                break;
-            }
-            y += line.height();
-        }
-        layout.endLayout();
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            if (line.y() + line.height() > box.height())
-                break;
-            lines.push_back(toTextLine(paragraph, line, box.topLeft()));
-        }
-        if (full)
-            break;
-    }
+    for (const ShapedLine& line : breakLines(text, font, box.size()))
+        lines.push_back(placeLine(line, box.topLeft()));
     return lines;
 }
 
 TextLine layoutSingleLine(const QString& text, const QFont& font, QPointF topLeft, QList<QGlyphRun>* glyphs)
 {
-    QTextLayout layout(text, font, layoutMetricsDevice());
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    if (glyphs) {
-        for (QGlyphRun run : layout.glyphRuns()) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& p : positions)
-                p += topLeft;
-            run.setPositions(positions);
-            glyphs->push_back(run);
-        }
-    }
-    return toTextLine(text, line, topLeft);
+    const ShapedLine line = shapeLine(text, font, glyphs != nullptr);
+    if (glyphs)
+        placeGlyphs(line, topLeft, glyphs);
+    return placeLine(line, topLeft);
 }
 
 QFont fieldScreenFont(const PrintField& field, const PrintState& state)

@@ -1,6 +1,7 @@
 #include "windowpages.h"
 
 #include "books/bookquery.h"
+#include "labelpipeline.h"
 
 #include <algorithm>
 #include <memory>
@@ -87,8 +88,14 @@ namespace kelvaro {
 PrintSource labelPages(const ThermalLabel& label, const RowValues& sender, const RecipientRows& rows,
                        const LabelState& state)
 {
-    // The sender, the shift and the date are the same on every label of the job.
-    auto layouter = std::make_shared<const LabelLayouter>(label, sender, state);
+    // The sender, the shift and the date are the same on every label of the job. A batch is
+    // laid out ahead on a second thread while it prints.
+    if (rows.pageCount() > 1) {
+        auto pipeline = std::make_shared<LabelPipeline>(label, sender, state, rows.pageCount(),
+                                                        [rows](int index) { return rows.page(index); });
+        return PrintSource(rows.pageCount(), [pipeline](int index) -> PrintPage { return pipeline->page(index); });
+    }
+    auto layouter = std::make_shared<LabelLayouter>(label, sender, state);
     return recipientPages(rows, [layouter](const RowValues& recipient) { return layouter->layout(recipient); });
 }
 

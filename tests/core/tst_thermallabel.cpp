@@ -7,11 +7,16 @@
 #include "printing/barcode.h"
 #include "printing/fontmap.h"
 #include "printing/labellayout.h"
+#include "printing/labelpipeline.h"
 #include "printing/pageoutput.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -101,6 +106,78 @@ QString withLine(const QString& name, const QString& line)
     return table() + line + QLatin1Char('\n');
 }
 
+// Recipients as a shop's batch has them (names, cities, addresses with house numbers, mobiles,
+// contents and counts that come again), and the edge cases among them: a row with nothing, a
+// line break in an address and in a name, Latin letters, a character from outside the
+// label's faces, a 运单号 in Chinese and an address too long for its block.
+QList<RowValues> batchRows(int count)
+{
+    const QStringList surnames = {"王", "李", "张", "刘", "陈", "杨", "欧阳", "司马", "诸葛", "黄"};
+    const QStringList given = {"伟", "芳", "秀英", "建国", "子涵", "浩然", "晓明", "雪梅", "一诺", "鹏飞", "玉兰"};
+    const QStringList cities = {"北京市", "上海市", "广州市", "深圳市", "杭州市", "乌鲁木齐市", "哈尔滨市"};
+    const QStringList roads = {"人民路", "中山路", "解放路", "建设路", "幸福大道", "中关村大街", "天府大道"};
+    const QStringList places = {"阳光花园", "锦绣家园", "华润大厦", "国贸中心", "科技园", "时代广场"};
+    const QStringList items = {"衣服", "书籍", "手机配件", "茶叶", "药品（非处方）", "笔记本电脑", "文件"};
+    const QStringList notes = {"", "请勿倒置", "保价5000元", "易碎品 轻放", "到付"};
+    QList<RowValues> rows;
+    for (int i = 0; i < count; ++i) {
+        const QString city = cities[i % cities.size()];
+        RowValues row = {
+            {"姓名", surnames[i % surnames.size()] + given[(i * 7) % given.size()]},
+            {"城市", city},
+            {"手机", QStringLiteral("1%1").arg(3812345678LL + 7919LL * i, 10, 10, QLatin1Char('0'))},
+            {"地址", city + roads[(i * 3) % roads.size()] + QString::number(100 + i * 37 % 900) + "号" +
+                         places[i % places.size()] + QString::number(i % 30 + 1) + "栋" + QString::number(i % 6 + 1) +
+                         "单元" + QString::number(100 + i * 13 % 3000) + "室"},
+            {"内件品名", items[i % items.size()]},
+            {"数量", QString::number(i % 9 + 1)},
+            {"备注", notes[i % notes.size()]},
+            {"运单号", QString::number(770144272514LL + 4 * i)},
+        };
+        switch (i % 13) {
+        case 3: row = {}; break;
+        case 5: row["地址"] = "广东省深圳市南山区\n科技园南区 Tower B 12F"; row["姓名"] = "Anna\nLi"; break;
+        case 7: row["姓名"] += QString::fromUcs4(U"\U0002A6A5"); row["运单号"] = "顺丰771234"; break; // 𪚥, in no label face
+        case 11: row["地址"] = row["地址"].repeated(4); break;
+        default: break;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Where two layouts of a label differ, or nothing: every item's text, lines, boxes, bars, reach
+// and glyphs, the glyphs to the bit and each in the same face.
+QString difference(const LabelLayout& a, const LabelLayout& b)
+{
+    if (a.items.size() != b.items.size())
+        return QStringLiteral("%1 items against %2").arg(a.items.size()).arg(b.items.size());
+    for (size_t i = 0; i < a.items.size(); ++i) {
+        const LabelItem& x = a.items[i];
+        const LabelItem& y = b.items[i];
+        const QString name = x.name();
+        if (x.component != y.component || x.value != y.value || x.box != y.box || x.lines != y.lines || x.ink != y.ink ||
+            x.bars != y.bars || x.modules != y.modules || x.symbol != y.symbol || x.quietZone != y.quietZone || !(x.font == y.font))
+            return name + QStringLiteral(": text, lines, boxes, font or bars differ");
+        if (x.glyphs.size() != y.glyphs.size())
+            return name + QStringLiteral(": %1 glyph runs against %2").arg(x.glyphs.size()).arg(y.glyphs.size());
+        for (qsizetype r = 0; r < x.glyphs.size(); ++r) {
+            const QGlyphRun& p = x.glyphs[r];
+            const QGlyphRun& q = y.glyphs[r];
+            if (p.glyphIndexes() != q.glyphIndexes() || p.positions() != q.positions())
+                return name + QStringLiteral(": glyphs of run %1 differ").arg(r);
+            if (!(p.rawFont() == q.rawFont()) || p.flags() != q.flags())
+                return name + QStringLiteral(": run %1 in %2 %3 px against %4 %5 px")
+                                  .arg(r)
+                                  .arg(p.rawFont().familyName())
+                                  .arg(p.rawFont().pixelSize())
+                                  .arg(q.rawFont().familyName())
+                                  .arg(q.rawFont().pixelSize());
+        }
+    }
+    return {};
+}
+
 int lineOf(const QString& text, const QString& name)
 {
     // The last line of that name: a repeated component is refused where it comes again.
@@ -126,6 +203,11 @@ private slots:
     void barcodesScan();
     void shiftMovesEverythingButTheBlankLabel();
     void screenShowsColumnNamesUntilRendered();
+    void batchLaidOutAheadAsOnOneThread();
+    void repeatedTextsShapedOnceExactly();
+    void inkHoldsEveryOutline();
+    void laterTextHidesWhatItCovers();
+    void addressCutAtItsBox();
 
 private:
     QTemporaryDir m_dir;
@@ -397,6 +479,147 @@ void TestThermalLabel::screenShowsColumnNamesUntilRendered()
             break;
         }
     }
+}
+
+void TestThermalLabel::batchLaidOutAheadAsOnOneThread()
+{
+    const ThermalLabel& label = thermalLabel();
+    const QList<RowValues> rows = batchRows(40);
+    LabelState state;
+    state.date = LabelState::dateStamp(QDate(2026, 3, 5));
+    state.shift = QPoint(3, -2);
+    int rowsRead = 0;
+    LabelPipeline pipeline(label, senderRow(), state, int(rows.size()), [&](int index) {
+        ++rowsRead;
+        return rows[index];
+    });
+    LabelLayouter here(label, senderRow(), state);
+    // In order as a print job asks, then out of turn, as nothing does yet.
+    QList<int> order;
+    for (int i = 0; i < rows.size(); ++i)
+        order << i;
+    order << 7 << 3 << 4 << 39 << 0;
+    for (int i : order) {
+        const QString diff = difference(pipeline.page(i), here.layout(rows[i]));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i).arg(diff)));
+    }
+    if (QThread::idealThreadCount() >= 2)
+        QVERIFY2(pipeline.pagesFromSecondThread() >= int(rows.size()), qPrintable(QString::number(pipeline.pagesFromSecondThread())));
+    // Each row read once for the pages asked for in order, and once more for each out of turn
+    // together with the pages read ahead after it.
+    QVERIFY2(rowsRead <= int(rows.size()) + 5 * 3, qPrintable(QString::number(rowsRead)));
+}
+
+void TestThermalLabel::repeatedTextsShapedOnceExactly()
+{
+    // More texts than the job's cache holds, so that it also starts afresh on the way.
+    const ThermalLabel& label = thermalLabel();
+    const QList<RowValues> rows = batchRows(700);
+    LabelLayouter job(label, senderRow(), LabelState());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString diff = difference(job.layout(rows[i]), layoutLabel(label, senderRow(), rows[i]));
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(i).arg(diff)));
+    }
+}
+
+void TestThermalLabel::inkHoldsEveryOutline()
+{
+    // Whether a white fill or a clip can meet a text is decided by its reach: every outline
+    // of every glyph, bold or not, lies inside it.
+    const ThermalLabel& label = thermalLabel();
+    int glyphs = 0;
+    for (const RowValues& row : batchRows(26)) {
+        for (const LabelItem& item : layoutLabel(label, senderRow(), row).items) {
+            for (const QGlyphRun& run : item.glyphs) {
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype g = 0; g < indexes.size(); ++g, ++glyphs) {
+                    const QRectF outline = run.rawFont().pathForGlyph(indexes[g]).boundingRect().translated(positions[g]);
+                    QVERIFY2(outline.isEmpty() || item.ink.contains(outline),
+                             qPrintable(QStringLiteral("%1 \"%2\": glyph %3 reaches out of (%4, %5, %6, %7)")
+                                            .arg(item.name(), item.value)
+                                            .arg(indexes[g])
+                                            .arg(item.ink.left())
+                                            .arg(item.ink.top())
+                                            .arg(item.ink.right())
+                                            .arg(item.ink.bottom())));
+                }
+            }
+        }
+    }
+    QVERIFY(glyphs > 5000);
+}
+
+void TestThermalLabel::laterTextHidesWhatItCovers()
+{
+    // The recipient's mobile moved over the name printed before it: the mobile's white ground
+    // hides the name's glyphs under it, however the painter gathers the glyphs it draws.
+    const ThermalLabel moved = readThermalLabel(withLine(QStringLiteral("QRDBText5"),
+                                                         QStringLiteral("QRDBText5\tdata\tR:手机\t20.00\t46.57\t8.20\t4.50\t宋体\t11\t0")));
+    RowValues recipient = recipientRow();
+    recipient["姓名"] = QStringLiteral("欧阳秀英");
+    recipient["手机"] = QStringLiteral("13812345678");
+    const LabelLayout both = layoutLabel(moved, senderRow(), recipient);
+    const LabelItem& name = *both.item(QStringLiteral("QRDBText4"));
+    const LabelItem& mobile = *both.item(QStringLiteral("QRDBText5"));
+    QVERIFY(name.ink.intersects(mobile.box));
+    recipient["姓名"].clear();
+    const LabelLayout mobileAlone = layoutLabel(moved, senderRow(), recipient);
+
+    const QString a = m_dir.filePath(QStringLiteral("cover-both.pdf")), b = m_dir.filePath(QStringLiteral("cover-mobile.pdf"));
+    QVERIFY(writePdf(a, PrintSource(1, [&](int) { return both; })));
+    QVERIFY(writePdf(b, PrintSource(1, [&](int) { return mobileAlone; })));
+    constexpr int kDpi = 300;
+    const QImage withName = test::poppler::rasterise(a, 1, kDpi), without = test::poppler::rasterise(b, 1, kDpi);
+    QVERIFY(!withName.isNull() && !without.isNull());
+    const auto dots = [&](const QRectF& px) {
+        const double perPx = kDpi / units::kPxPerInch;
+        return QRectF(px.topLeft() * perPx, px.size() * perPx).toAlignedRect().adjusted(1, 1, -1, -1);
+    };
+    // Inside the mobile's box the page is the same with the name as without it; the name does
+    // print where the mobile leaves it.
+    const QRect box = dots(mobile.box);
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            QVERIFY2(withName.pixelColor(x, y) == without.pixelColor(x, y), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+    const QRect left = dots(QRectF(name.box.left(), name.box.top(), mobile.box.left() - name.box.left(), name.box.height()));
+    int ink = 0;
+    for (int y = left.top(); y <= left.bottom(); ++y)
+        for (int x = left.left(); x <= left.right(); ++x)
+            ink += withName.pixelColor(x, y).lightness() < 128;
+    QVERIFY(ink > 100);
+}
+
+void TestThermalLabel::addressCutAtItsBox()
+{
+    // An integral sign reaches a little above the line it stands on: standing first in an
+    // address, it reaches out of the block's top edge, and on paper it stops there, also where
+    // the blocks of a label go out together under one clip.
+    RowValues recipient = recipientRow();
+    recipient["地址"] = QStringLiteral("∫深圳市南山区科技园");
+    const LabelLayout laid = layoutLabel(thermalLabel(), senderRow(), recipient);
+    const LabelItem& block = *laid.item(QStringLiteral("QRRichText1"));
+    const QGlyphRun& first = block.glyphs.first();
+    const QRectF sign = first.rawFont().pathForGlyph(first.glyphIndexes().first()).boundingRect().translated(first.positions().first());
+    QVERIFY2(sign.left() < block.box.left() + 5 && sign.top() < block.box.top() - 0.15,
+             qPrintable(QStringLiteral("the sign's outline at (%1, %2), the block's top %3").arg(sign.left()).arg(sign.top()).arg(block.box.top())));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("cut.pdf"));
+    QVERIFY(writePdf(pdf, PrintSource(1, [&](int) { return laid; })));
+    // At 1200 dpi a layout px is 12.5 dots: the rows of dots wholly above the block's top, over
+    // the sign's width, stay white.
+    constexpr double kDotsPerPx = 1200 / units::kPxPerInch;
+    const int top = int(std::floor(block.box.top() * kDotsPerPx)) - 1;
+    const int from = int(std::floor((sign.top() - 1) * kDotsPerPx));
+    const QRect strip(int(std::floor(sign.left() * kDotsPerPx)), from, int(std::ceil(sign.width() * kDotsPerPx)), top - from);
+    QVERIFY(strip.height() >= 2);
+    const QImage above = test::poppler::rasterise(pdf, 1, 1200, strip);
+    QCOMPARE(above.size(), strip.size());
+    int ink = 0;
+    for (int y = 0; y < above.height(); ++y)
+        for (int x = 0; x < above.width(); ++x)
+            ink += above.pixelColor(x, y).lightness() < 240;
+    QCOMPARE(ink, 0);
 }
 
 QTEST_MAIN(TestThermalLabel)

@@ -43,14 +43,16 @@ QList<QSizeF> pageSizes(const QString& pdf)
     return sizes;
 }
 
-QImage rasterise(const QString& pdf, int page, int dpi)
+QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop)
 {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    const ProcessResult result = runProgram(
-        QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                     QStringLiteral("-singlefile"), pdf, prefix});
+    QStringList arguments = {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                             QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile")};
+    if (!crop.isNull())
+        arguments << QStringLiteral("-x") << QString::number(crop.x()) << QStringLiteral("-y") << QString::number(crop.y())
+                  << QStringLiteral("-W") << QString::number(crop.width()) << QStringLiteral("-H") << QString::number(crop.height());
+    const ProcessResult result = runProgram(QStringLiteral("pdftoppm"), arguments << pdf << prefix);
     if (result.code != 0)
         return {};
     const QImage image(prefix + QStringLiteral(".pgm"));

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -27,8 +28,9 @@ QList<QList<Word>> words(const QString& pdf);
 // The size of every page in pt, as pdfinfo reports it.
 QList<QSizeF> pageSizes(const QString& pdf);
 
-// One page (1-based) as an 8-bit grey image at `dpi`, from pdftoppm; null on failure.
-QImage rasterise(const QString& pdf, int page, int dpi);
+// One page (1-based) as an 8-bit grey image at `dpi`, from pdftoppm; null on failure. With a
+// crop (in pixels at that resolution, from the page's top-left corner), only that part.
+QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop = {});
 
 } // namespace poppler
 } // namespace kelvaro::test

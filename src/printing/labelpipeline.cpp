@@ -1,0 +1,200 @@
+#include "labelpipeline.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+// Pages asked for beyond the one being painted: enough for the second thread never to wait
+// for the first, few enough to hold next to nothing.
+constexpr int kPagesAhead = 2;
+
+bool sameGlyphs(const LabelItem& a, const LabelItem& b)
+{
+    if (a.glyphs.size() != b.glyphs.size())
+        return false;
+    for (qsizetype r = 0; r < a.glyphs.size(); ++r)
+        if (a.glyphs[r].glyphIndexes() != b.glyphs[r].glyphIndexes() || a.glyphs[r].positions() != b.glyphs[r].positions())
+            return false;
+    return true;
+}
+
+} // namespace
+
+LabelPipeline::LabelPipeline(const ThermalLabel& label, const RowValues& sender, const LabelState& state, int pageCount,
+                             std::function<RowValues(int index)> row)
+    : m_label(&label),
+      m_sender(sender),
+      m_state(state),
+      m_pageCount(pageCount),
+      m_row(std::move(row)),
+      m_layouter(label, sender, state),
+      m_recipientComponents(m_layouter.recipientComponents())
+{
+}
+
+LabelPipeline::~LabelPipeline()
+{
+    if (!m_thread)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+}
+
+void LabelPipeline::start()
+{
+    m_thread.reset(QThread::create([this] { work(); }));
+    m_thread->start();
+}
+
+void LabelPipeline::request(int index)
+{
+    // The row is read here: the database connection belongs to this thread.
+    RowValues row = m_row(index);
+    m_rows[index] = row;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_requests.push_back({index, std::move(row)});
+    }
+    m_wake.notify_all();
+}
+
+LabelLayout LabelPipeline::page(int index)
+{
+    // A single label, or a page asked for out of turn: laid out here and now.
+    if (m_pageCount < 2 || QThread::idealThreadCount() < 2) {
+        return m_layouter.layout(m_row(index));
+    }
+    if (!m_thread)
+        start();
+    if (!m_rows.count(index)) {
+        // Out of turn: what was asked for ahead is of no use any more.
+        {
+            const std::lock_guard lock(m_mutex);
+            m_requests.clear();
+            m_laid.clear();
+        }
+        m_rows.clear();
+        m_next = index;
+    }
+    while (m_next < m_pageCount && m_next <= index + kPagesAhead)
+        request(m_next++);
+
+    Laid laid;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_laid.count(index) > 0; });
+        laid = std::move(m_laid[index]);
+        m_laid.erase(index);
+    }
+    const RowValues row = m_rows[index];
+    m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
+    return bind(std::move(laid), row);
+}
+
+void LabelPipeline::work()
+{
+    // Everything this thread lays out, fonts included, is its own and stays here.
+    LabelLayouter layouter(*m_label, m_sender, m_state);
+    std::vector<QRawFont> faces;
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stop || !m_requests.empty(); });
+            if (m_stop)
+                return;
+            request = std::move(m_requests.front());
+            m_requests.pop_front();
+        }
+        Laid laid;
+        std::vector<FaceInfo> newFaces;
+        try {
+            laid.items = layouter.recipientItems(request.row);
+            for (LabelItem& item : laid.items) {
+                std::vector<int>& itemFaces = laid.faces.emplace_back();
+                for (QGlyphRun& run : item.glyphs) {
+                    const QRawFont font = run.rawFont();
+                    auto known = std::find(faces.begin(), faces.end(), font);
+                    if (known == faces.end()) {
+                        known = faces.insert(faces.end(), font);
+                        newFaces.push_back({font.familyName(), font.styleName(), font.pixelSize(), font.weight(), int(font.style())});
+                    }
+                    itemFaces.push_back(int(known - faces.begin()));
+                    run.setRawFont(QRawFont());
+                }
+                item.font = QFont();
+            }
+        } catch (...) {
+            laid = Laid();
+            laid.failed = true; // laid out again on the printing thread
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_faceInfo.insert(m_faceInfo.end(), newFaces.begin(), newFaces.end());
+            m_laid[request.index] = std::move(laid);
+        }
+        m_wake.notify_all();
+    }
+}
+
+bool LabelPipeline::bindFaces(const LabelItem& mine, const std::vector<int>& faces)
+{
+    std::vector<FaceInfo> info;
+    {
+        const std::lock_guard lock(m_mutex);
+        info = m_faceInfo;
+    }
+    for (size_t r = 0; r < faces.size(); ++r) {
+        const QRawFont font = mine.glyphs[qsizetype(r)].rawFont();
+        const size_t face = size_t(faces[r]);
+        if (face >= info.size())
+            return false;
+        const FaceInfo& there = info[face];
+        if (font.familyName() != there.family || font.styleName() != there.style || font.pixelSize() != there.pixelSize ||
+            font.weight() != there.weight || int(font.style()) != there.italic)
+            return false;
+        if (m_faces.size() <= face)
+            m_faces.resize(face + 1);
+        if (m_faces[face].isValid() && !(m_faces[face] == font))
+            return false;
+        m_faces[face] = font;
+    }
+    return true;
+}
+
+LabelLayout LabelPipeline::bind(Laid laid, const RowValues& row)
+{
+    if (laid.failed)
+        return m_layouter.layout(row);
+    for (size_t k = 0; k < laid.items.size(); ++k) {
+        LabelItem& item = laid.items[k];
+        const std::vector<int>& faces = laid.faces[k];
+        const bool known = std::all_of(faces.begin(), faces.end(), [&](int face) {
+            return size_t(face) < m_faces.size() && m_faces[size_t(face)].isValid();
+        });
+        LabelItem mine;
+        if (!known) {
+            // A face not seen here yet: this item, laid out on this thread, shows it.
+            mine = m_layouter.item(m_recipientComponents[k], row);
+            if (!sameGlyphs(mine, item) || !bindFaces(mine, faces)) {
+                item = std::move(mine);
+                continue;
+            }
+        }
+        for (qsizetype r = 0; r < item.glyphs.size(); ++r)
+            item.glyphs[r].setRawFont(m_faces[size_t(faces[size_t(r)])]);
+        item.font = m_layouter.font(m_recipientComponents[k]);
+    }
+    ++m_fromSecondThread;
+    return m_layouter.withRecipient(std::move(laid.items));
+}
+
+} // namespace kelvaro
