@@ -46,4 +46,50 @@ inline QString outOfRange(const QString& option, const QString& text)
     return QStringLiteral("选项 %1 的值“%2”超出范围：只能是 -2147483648 到 2147483647 之间的整数。").arg(option, text);
 }
 
+inline QString noSuchColumn(const QString& table, const QString& column)
+{
+    return QStringLiteral("数据表“%1”没有列“%2”。\n").arg(table, column);
+}
+
+inline QString notAnInteger(const QString& option, const QString& text)
+{
+    return QStringLiteral("选项 %1 的值“%2”不是整数。").arg(option, text);
+}
+
+inline QString badDate(const QString& text)
+{
+    return QStringLiteral("日期“%1”无效：须写作 YYYY-MM-DD，例如 2026-03-05。").arg(text);
+}
+
+inline QString badSource(const QString& source)
+{
+    return QStringLiteral("收件人数据来源“%1”无效：只能是 inr（收件人数据）或 excel（导入数据）。").arg(source);
+}
+
+inline QString badOutputType(const QString& file)
+{
+    return QStringLiteral("输出文件“%1”的类型无效：文件名须以 .pdf 或 .png 结尾。").arg(file);
+}
+
+inline QString pngOnlyOptions() { return QStringLiteral("--screen 和 --dpi 只用于 PNG 输出。"); }
+inline QString screenWithDpi() { return QStringLiteral("--screen 按 100% 显示，不能与 --dpi 同用。"); }
+
+inline QString noSuchTemplate(int number, int count)
+{
+    return QStringLiteral("没有模板 %1：模板编号为 1 到 %2。").arg(number).arg(count);
+}
+
+inline QString badRow(int row) { return QStringLiteral("行号 %1 无效：行号从 1 开始。").arg(row); }
+inline QString badSenderRow(int row) { return QStringLiteral("寄件人行号 %1 无效：行号从 1 开始。").arg(row); }
+inline QString badDpi(int dpi) { return QStringLiteral("分辨率 %1 无效：只能是 24 到 1200 dpi。").arg(dpi); }
+
+inline QString sendersTitle() { return QStringLiteral("寄件人数据（outr）"); }
+inline QString recipientsTitle() { return QStringLiteral("收件人数据（inr）"); }
+inline QString importsTitle() { return QStringLiteral("导入数据（excel）"); }
+
+inline QString rowPastEnd(const QString& book, int rows, int number)
+{
+    return QStringLiteral("%1只有 %2 行，没有第 %3 行。").arg(book).arg(rows).arg(number);
+}
+
 } // namespace kelvaro::clitexts

@@ -1,4 +1,5 @@
 #include "clioutput.h"
+#include "clitexts.h"
 #include "commandline.h"
 
 #include "books/bookquery.h"
@@ -28,7 +29,7 @@ int list(const QStringList& arguments)
             return 2;
         }
         if (!bookColumns(*table).contains(rest[1])) {
-            writeErr(QStringLiteral("数据表“%1”没有列“%2”。\n").arg(tableName(*table), rest[1]));
+            writeErr(clitexts::noSuchColumn(tableName(*table), rest[1]));
             return 1;
         }
         statement = statements::search(*table, rest[1], rest[2]);

@@ -60,7 +60,7 @@ int integerValue(const QString& option, const QString& text)
     if (!ok && digits.match(text.trimmed()).hasMatch())
         throw Failure{1, clitexts::outOfRange(option, text)};
     if (!ok)
-        throw Failure{1, QStringLiteral("选项 %1 的值“%2”不是整数。").arg(option, text)};
+        throw Failure{1, clitexts::notAnInteger(option, text)};
     return value;
 }
 
@@ -84,7 +84,7 @@ RenderOptions parse(const QStringList& arguments)
             const QString text = value();
             const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid())
-                throw Failure{1, QStringLiteral("日期“%1”无效：须写作 YYYY-MM-DD，例如 2026-03-05。").arg(text)};
+                throw Failure{1, clitexts::badDate(text)};
             o.date = date;
         } else if (a == QLatin1String("--source")) {
             const QString source = value();
@@ -93,7 +93,7 @@ RenderOptions parse(const QStringList& arguments)
             else if (source == QLatin1String("excel"))
                 o.recipients = BookTable::Imports;
             else
-                throw Failure{1, QStringLiteral("收件人数据来源“%1”无效：只能是 inr（收件人数据）或 excel（导入数据）。").arg(source)};
+                throw Failure{1, clitexts::badSource(source)};
         } else if (a == QLatin1String("--batch")) {
             o.batch = true;
         } else if (a == QLatin1String("--row")) {
@@ -119,28 +119,28 @@ RenderOptions parse(const QStringList& arguments)
         throw usageError();
     const QString suffix = QFileInfo(o.output).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png"))
-        throw Failure{1, QStringLiteral("输出文件“%1”的类型无效：文件名须以 .pdf 或 .png 结尾。").arg(o.output)};
+        throw Failure{1, clitexts::badOutputType(o.output)};
     if (suffix == QLatin1String("pdf") && (o.screen || o.dpi))
-        throw Failure{1, QStringLiteral("--screen 和 --dpi 只用于 PNG 输出。")};
+        throw Failure{1, clitexts::pngOnlyOptions()};
     if (o.screen && o.dpi)
-        throw Failure{1, QStringLiteral("--screen 按 100% 显示，不能与 --dpi 同用。")};
+        throw Failure{1, clitexts::screenWithDpi()};
     if (!o.thermal && (o.templateNumber < 1 || o.templateNumber > Catalogue::kTemplateCount))
-        throw Failure{1, QStringLiteral("没有模板 %1：模板编号为 1 到 %2。").arg(o.templateNumber).arg(Catalogue::kTemplateCount)};
+        throw Failure{1, clitexts::noSuchTemplate(o.templateNumber, Catalogue::kTemplateCount)};
     if (o.row < 1)
-        throw Failure{1, QStringLiteral("行号 %1 无效：行号从 1 开始。").arg(o.row)};
+        throw Failure{1, clitexts::badRow(o.row)};
     if (o.senderRow < 1)
-        throw Failure{1, QStringLiteral("寄件人行号 %1 无效：行号从 1 开始。").arg(o.senderRow)};
+        throw Failure{1, clitexts::badSenderRow(o.senderRow)};
     if (o.dpi && (*o.dpi < 24 || *o.dpi > 1200))
-        throw Failure{1, QStringLiteral("分辨率 %1 无效：只能是 24 到 1200 dpi。").arg(*o.dpi)};
+        throw Failure{1, clitexts::badDpi(*o.dpi)};
     return o;
 }
 
 QString bookTitle(BookTable table)
 {
     switch (table) {
-    case BookTable::Senders: return QStringLiteral("寄件人数据（outr）");
-    case BookTable::Recipients: return QStringLiteral("收件人数据（inr）");
-    case BookTable::Imports: return QStringLiteral("导入数据（excel）");
+    case BookTable::Senders: return clitexts::sendersTitle();
+    case BookTable::Recipients: return clitexts::recipientsTitle();
+    case BookTable::Imports: return clitexts::importsTitle();
     }
     return {};
 }
@@ -152,7 +152,7 @@ int pickRow(const BookQuery& query, int number)
     if (query.rowCount() == 0 && number == 1)
         return -1;
     if (number > query.rowCount())
-        throw Failure{1, QStringLiteral("%1只有 %2 行，没有第 %3 行。").arg(bookTitle(query.table())).arg(query.rowCount()).arg(number)};
+        throw Failure{1, clitexts::rowPastEnd(bookTitle(query.table()), query.rowCount(), number)};
     return number - 1;
 }
 
