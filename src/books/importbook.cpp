@@ -3,12 +3,16 @@
 #include "database.h"
 #include "databaseerror.h"
 #include "importtexts.h"
+#include "rowchannel.h"
 #include "sqlitehandle.h"
 #include "sqltext.h"
 #include "workbook/workbookreader.h"
 
 #include <QDir>
 #include <QScopeGuard>
+#include <QThread>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -40,11 +44,15 @@ QString reasonFor(const WorkbookError& error, const QString& path)
     return importtexts::damaged();
 }
 
-// The first row with any text holds the titles; every later row is one recipient.
+// Rows handed to the writer at a time.
+constexpr int kBatchRows = 2048;
+
+// The first row with any text holds the titles; every later row is one recipient. The rows
+// go to the channel in runs, with the reports of the reading between them.
 class ImportSink : public workbook::SheetSink {
 public:
-    explicit ImportSink(ImportProgress* progress)
-        : m_progress(progress), m_columns(bookColumns(BookTable::Imports)), m_rows(static_cast<int>(m_columns.size()))
+    explicit ImportSink(RowChannel& channel)
+        : m_channel(channel), m_columns(bookColumns(BookTable::Imports)), m_rows(width())
     {
     }
 
@@ -71,23 +79,41 @@ public:
         }
         if (m_characters > kMaxImportCharacters)
             throw WorkbookError(Failure::TooLarge);
+        if (m_rows.count() == kBatchRows)
+            handOver();
     }
 
+    // The report goes to the writer, which answers a cancel by stopping the channel.
     bool progress(qint64 done, qint64 total) override
     {
-        return !m_progress || m_progress->report(ImportProgress::Stage::Reading, done, total);
+        RowChannel::Item report;
+        report.kind = RowChannel::Item::Kind::Report;
+        report.done = done;
+        report.total = total;
+        return m_channel.put(std::move(report));
     }
 
-    // Called at the end: a sheet without any row has no titles either.
-    void checkTitles() const
+    // Called at the end: a sheet without any row has no titles either. Hands over the last rows.
+    void finish()
     {
         if (m_sourceOf.empty())
             throw ImportError(importtexts::missingTitles(m_columns.join(importtexts::titleSeparator())));
+        if (m_rows.count() > 0)
+            handOver();
     }
 
-    RowTexts takeRows() { return std::move(m_rows); }
-
 private:
+    int width() const { return static_cast<int>(m_columns.size()); }
+
+    void handOver()
+    {
+        RowChannel::Item rows;
+        rows.kind = RowChannel::Item::Kind::Rows;
+        rows.rows = std::exchange(m_rows, RowTexts(width()));
+        if (!m_channel.put(std::move(rows)))
+            throw WorkbookError(Failure::Cancelled);
+    }
+
     void takeTitles(const QList<QString>& cells)
     {
         std::vector<qsizetype> sourceOf(static_cast<size_t>(m_columns.size()), -1);
@@ -104,7 +130,7 @@ private:
         m_sourceOf = std::move(sourceOf);
     }
 
-    ImportProgress* m_progress;
+    RowChannel& m_channel;
     const QStringList& m_columns;
     std::vector<qsizetype> m_sourceOf; // sheet column of each book column; empty before the titles
     RowTexts m_rows;
@@ -133,81 +159,158 @@ int cacheSize(sqlite3* db)
     return sqlite3_column_int(pragma.handle, 0);
 }
 
-} // namespace
-
-RowTexts readImportRows(const QString& path, ImportProgress* progress)
-{
-    ImportSink sink(progress);
-    try {
-        workbook::readWorkbook(path, QString::fromLatin1(kImportSheet), sink);
-    } catch (const WorkbookError& e) {
-        throw ImportError(reasonFor(e, path));
-    } catch (const std::bad_alloc&) {
-        throw ImportError(importtexts::tooLarge());
+// The import book replaced in one transaction: the old rows deleted, the new ones inserted
+// run by run as they are read. Unless commit() is reached, everything is rolled back, so
+// after a failure, a cancel or a crash the book is exactly as it was.
+class BookWriter {
+public:
+    explicit BookWriter(DatabaseConnection& connection)
+    {
+        try {
+            m_db = sqliteHandle(connection);
+        } catch (const DatabaseError& e) {
+            throw ImportError(importtexts::databaseFailed(e.message()));
+        }
+        const QString table = sqltext::quoted(tableName(BookTable::Imports));
+        QStringList names;
+        QStringList marks;
+        for (const QString& column : bookColumns(BookTable::Imports)) {
+            names << sqltext::quoted(column);
+            marks << QStringLiteral("?");
+        }
+        const QByteArray deleteSql = QStringLiteral("DELETE FROM %1").arg(table).toUtf8();
+        const QByteArray insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                         .toUtf8();
+        // A larger page cache keeps a large import from spilling to the file before the commit;
+        // the connection gets its own back afterwards.
+        m_cacheBefore = QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(cacheSize(m_db));
+        sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        try {
+            // IMMEDIATE: the write lock is taken (or waited for) before anything changes.
+            execute(m_db, "BEGIN IMMEDIATE");
+            m_open = true;
+            execute(m_db, deleteSql.constData());
+            if (sqlite3_prepare_v2(m_db, insertSql.constData(), static_cast<int>(insertSql.size()), &m_insert.handle,
+                                   nullptr)
+                != SQLITE_OK)
+                throw ImportError(importtexts::databaseFailed(sqliteMessage(m_db)));
+        } catch (...) {
+            end();
+            throw;
+        }
     }
-    sink.checkTitles();
-    return sink.takeRows();
-}
 
-void replaceImportBook(DatabaseConnection& connection, const RowTexts& rows, ImportProgress* progress)
-{
-    sqlite3* db = nullptr;
-    try {
-        db = sqliteHandle(connection);
-    } catch (const DatabaseError& e) {
-        throw ImportError(importtexts::databaseFailed(e.message()));
-    }
-    const QString table = sqltext::quoted(tableName(BookTable::Imports));
-    const QStringList& columns = bookColumns(BookTable::Imports);
-    QStringList names;
-    QStringList marks;
-    for (const QString& column : columns) {
-        names << sqltext::quoted(column);
-        marks << QStringLiteral("?");
-    }
-    const QByteArray deleteSql = QStringLiteral("DELETE FROM %1").arg(table).toUtf8();
-    const QByteArray insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                     .toUtf8();
+    ~BookWriter() { end(); }
 
-    // A larger page cache keeps a large import from spilling to the file before the commit;
-    // the connection gets its own back afterwards.
-    const QByteArray cacheBefore = QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(cacheSize(db));
-    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-    const auto restoreCache = qScopeGuard([&] { sqlite3_exec(db, cacheBefore.constData(), nullptr, nullptr, nullptr); });
-    // IMMEDIATE: the write lock is taken (or waited for) before anything changes.
-    execute(db, "BEGIN IMMEDIATE");
-    try {
-        execute(db, deleteSql.constData());
-        PreparedStatement insert;
-        if (sqlite3_prepare_v2(db, insertSql.constData(), static_cast<int>(insertSql.size()), &insert.handle, nullptr)
-            != SQLITE_OK)
-            throw ImportError(importtexts::databaseFailed(sqliteMessage(db)));
+    void insert(const RowTexts& rows)
+    {
         static const char16_t empty[] = u"";
         const int width = rows.width();
         for (int r = 0; r < rows.count(); ++r) {
-            if (progress && r % 4096 == 0 && !progress->report(ImportProgress::Stage::Writing, r, rows.count()))
-                throw ImportError(importtexts::cancelled());
             for (int c = 0; c < width; ++c) {
                 const QStringView text = rows.cellView(r, c);
                 // An empty cell stores an empty text, as an empty edit does, so searches still find the row.
                 const void* data = text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
-                if (sqlite3_bind_text16(insert.handle, c + 1, data, static_cast<int>(text.size() * 2), SQLITE_STATIC)
+                if (sqlite3_bind_text16(m_insert.handle, c + 1, data, static_cast<int>(text.size() * 2), SQLITE_STATIC)
                     != SQLITE_OK)
-                    throw ImportError(importtexts::databaseFailed(sqliteMessage(db)));
+                    throw ImportError(importtexts::databaseFailed(sqliteMessage(m_db)));
             }
-            if (sqlite3_step(insert.handle) != SQLITE_DONE)
-                throw ImportError(importtexts::databaseFailed(sqliteMessage(db)));
-            sqlite3_reset(insert.handle);
+            if (sqlite3_step(m_insert.handle) != SQLITE_DONE)
+                throw ImportError(importtexts::databaseFailed(sqliteMessage(m_db)));
+            sqlite3_reset(m_insert.handle);
         }
-        if (progress && !progress->report(ImportProgress::Stage::Writing, rows.count(), rows.count()))
-            throw ImportError(importtexts::cancelled());
-        execute(db, "COMMIT");
-    } catch (...) {
+        m_written += rows.count();
+    }
+
+    qint64 written() const { return m_written; }
+
+    void commit()
+    {
+        execute(m_db, "COMMIT");
+        m_open = false;
+        end();
+    }
+
+private:
+    void end()
+    {
+        sqlite3_finalize(m_insert.handle);
+        m_insert.handle = nullptr;
         // A failed COMMIT may have ended the transaction already; then there is nothing to undo.
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        if (m_open && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_open = false;
+        if (!m_cacheBefore.isEmpty())
+            sqlite3_exec(m_db, m_cacheBefore.constData(), nullptr, nullptr, nullptr);
+        m_cacheBefore.clear();
+    }
+
+    sqlite3* m_db = nullptr;
+    PreparedStatement m_insert;
+    QByteArray m_cacheBefore;
+    bool m_open = false;
+    qint64 m_written = 0;
+};
+
+// The reading thread: the whole sheet into the channel, then Done, or Failed with the reason.
+void readInto(const QString& path, RowChannel& channel)
+{
+    RowChannel::Item last;
+    try {
+        ImportSink sink(channel);
+        workbook::readWorkbook(path, QString::fromLatin1(kImportSheet), sink);
+        sink.finish();
+        last.kind = RowChannel::Item::Kind::Done;
+    } catch (const WorkbookError& e) {
+        last.kind = RowChannel::Item::Kind::Failed;
+        last.reason = reasonFor(e, path);
+    } catch (const ImportError& e) {
+        last.kind = RowChannel::Item::Kind::Failed;
+        last.reason = e.reason();
+    } catch (const std::bad_alloc&) {
+        last.kind = RowChannel::Item::Kind::Failed;
+        last.reason = importtexts::tooLarge();
+    } catch (const std::exception&) {
+        // Nothing may leave the thread: that would end the program.
+        last.kind = RowChannel::Item::Kind::Failed;
+        last.reason = importtexts::damaged();
+    }
+    channel.put(std::move(last));
+}
+
+} // namespace
+
+void importRows(DatabaseConnection& connection, const QString& path, ImportProgress* progress)
+{
+    // The file is read on a second thread while the rows read so far are written here, inside
+    // the transaction that a failure anywhere rolls back.
+    BookWriter writer(connection);
+    RowChannel channel;
+    std::unique_ptr<QThread> reader(QThread::create([&] { readInto(path, channel); }));
+    reader->start();
+    const auto join = qScopeGuard([&] {
+        channel.stop();
+        reader->wait();
+    });
+    for (;;) {
+        RowChannel::Item item = channel.take();
+        switch (item.kind) {
+        case RowChannel::Item::Kind::Rows:
+            writer.insert(item.rows);
+            break;
+        case RowChannel::Item::Kind::Report:
+            if (progress && !progress->report(ImportProgress::Stage::Reading, item.done, item.total))
+                throw ImportError(importtexts::cancelled());
+            break;
+        case RowChannel::Item::Kind::Failed:
+            throw ImportError(item.reason);
+        case RowChannel::Item::Kind::Done:
+            if (progress && !progress->report(ImportProgress::Stage::Writing, writer.written(), writer.written()))
+                throw ImportError(importtexts::cancelled());
+            writer.commit();
+            return;
+        }
     }
 }
 
@@ -231,8 +334,7 @@ QString importFailureMessage(const QString& reason)
 ImportOutcome importWorkbook(DatabaseConnection& connection, const QString& path, ImportProgress* progress)
 {
     try {
-        const RowTexts rows = readImportRows(path, progress);
-        replaceImportBook(connection, rows, progress);
+        importRows(connection, path, progress);
         return {true, importtexts::succeeded()};
     } catch (const ImportError& e) {
         return {false, importFailureMessage(e.reason())};

@@ -10,9 +10,9 @@ namespace kelvaro {
 
 class DatabaseConnection;
 
-// How far a long import is, and the way to cancel it. report() is called now and then
-// from the thread that runs the step; returning false cancels the import, which then
-// changes nothing.
+// How far a long import is, and the way to cancel it. report() is called now and then, on
+// the thread that started the import: the reading's reports first, then one for the writing;
+// returning false cancels the import, which then changes nothing.
 class ImportProgress {
 public:
     enum class Stage { Reading, Writing };
@@ -33,16 +33,12 @@ private:
 // The worksheet the import reads.
 inline constexpr auto kImportSheet = "Sheet1";
 
-// Reads and checks a whole workbook (.xls, .xlsx or .csv, by content): the sheet Sheet1,
-// its first row with all eleven titles of the import book in any order (other columns are
-// ignored), then one book row per sheet row, each cell into the column of its title; rows
-// whose eleven cells are all empty are left out. The rows hold the book's columns in table
-// order. Throws ImportError. Touches no database.
-RowTexts readImportRows(const QString& path, ImportProgress* progress = nullptr);
-
-// Replaces every row of the import book with the given rows in one transaction: after a
+// Replaces the import book with the rows of a workbook (.xls, .xlsx or .csv, by content): the
+// sheet Sheet1, its first row with all eleven titles of the import book in any order (other
+// columns are ignored), then one book row per sheet row, each cell into the column of its
+// title; rows whose eleven cells are all empty are left out. All in one transaction: after a
 // failure, a cancel or a crash the book is exactly as it was. Throws ImportError.
-void replaceImportBook(DatabaseConnection& connection, const RowTexts& rows, ImportProgress* progress = nullptr);
+void importRows(DatabaseConnection& connection, const QString& path, ImportProgress* progress = nullptr);
 
 // The whole import as 开始导入 runs it: the message to show (one line on success, two on
 // failure) and whether it succeeded.

@@ -89,7 +89,7 @@ private slots:
     void pathWithBlanksInside();
     void cancelAtAnyPointChangesNothing();
     void databaseFailureRollsBack();
-    void rowsAreReadBeforeAnythingIsDeleted();
+    void lateFailureTakesBackRowsAlreadyWritten();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -218,19 +218,29 @@ void TestImport::databaseFailureRollsBack()
     QCOMPARE(stored(*m_db), expectedBook(false));
 }
 
-void TestImport::rowsAreReadBeforeAnythingIsDeleted()
+void TestImport::lateFailureTakesBackRowsAlreadyWritten()
 {
-    // Reading needs no database: the whole file is read and checked before the book is touched.
-    const RowTexts rows = readImportRows(fixture(QStringLiteral("recipients-openpyxl.xlsx")));
-    QCOMPARE(rows.count(), 4);
-    QCOMPARE(rows.width(), 11);
-    QCOMPARE(rows.cell(1, 4), QStringLiteral("浦东新区\n世纪大道100号"));
-    try {
-        readImportRows(fixture(QStringLiteral("missing-two.xlsx")));
-        QFAIL("a workbook without 运单号 was read");
-    } catch (const ImportError& e) {
-        QCOMPARE(e.reason(), QStringLiteral("第一行缺少标题：运单号、备注。"));
-    }
+    // Rows are written while the rest of the file is still read: a fault near its end (a cell
+    // longer than Excel allows, in sheet row 5002) takes back the thousands written before it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("orders.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text = "姓名,城市,收件单位,邮编,地址,手机,电话,内件品名,数量,运单号,备注\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "客户" + QByteArray::number(i) + ",杭州,,310000,文三路,13800000000,,茶叶,1,YT" + QByteArray::number(i) + ",\n";
+    const qsizetype goodRows = text.size();
+    text += "王五,杭州,," + QByteArray(40000, '9') + ",,,,,,,\n";
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    const ImportOutcome outcome = importWorkbook(*m_connection, file.fileName());
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(outcome.message, kFailed + QStringLiteral("第 5002 行有单元格超过 32767 个字符，无法导入。"));
+    QCOMPARE(stored(*m_db), kEarlierBook);
+    // Without the faulty row, all 5,000 arrive.
+    QVERIFY(file.resize(goodRows));
+    QVERIFY(importWorkbook(*m_connection, file.fileName()).succeeded);
+    QCOMPARE(m_db->rows(QStringLiteral("excel")).size(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -7,11 +7,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
-
-#include <atomic>
-#include <memory>
 
 namespace kelvaro {
 
@@ -58,33 +53,15 @@ private:
     QPointer<QProgressDialog> m_dialog;
 };
 
-// Reports from the worker thread, kept for the user-interface thread to show.
-class ReadingProgress : public ImportProgress {
+// Shows each report. Until the progress window is up the window keeps painting but the
+// user's input waits; from then on the progress window takes it, and its 取消 cancels.
+class WindowProgress : public ImportProgress {
 public:
-    bool report(Stage, qint64 done, qint64 total) override
-    {
-        m_done = done;
-        m_total = total;
-        return !cancelled;
-    }
-    qint64 done() const { return m_done; }
-    qint64 total() const { return m_total; }
-    std::atomic<bool> cancelled = false;
-
-private:
-    std::atomic<qint64> m_done = 0;
-    std::atomic<qint64> m_total = 0;
-};
-
-// Reports while the book is written, on this thread: the window is kept alive by hand.
-class WritingProgress : public ImportProgress {
-public:
-    explicit WritingProgress(ProgressWindow& window) : m_window(window) {}
+    explicit WindowProgress(ProgressWindow& window) : m_window(window) {}
     bool report(Stage stage, qint64 done, qint64 total) override
     {
         m_window.update(stage, done, total);
-        if (m_window.shown())
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents(m_window.shown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         return !m_window.cancelled();
     }
 
@@ -102,54 +79,8 @@ ImportRunner::ImportRunner(QWidget* parent, DatabaseConnection& connection, int 
 ImportOutcome ImportRunner::run(const QString& path)
 {
     ProgressWindow window(m_parent, m_delay);
-    ReadingProgress reading;
-    RowTexts rows;
-    QString failure;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            rows = readImportRows(path, &reading);
-        } catch (const ImportError& e) {
-            failure = e.reason();
-        } catch (const std::exception&) {
-            // Nothing may leave the worker thread: that would end the program.
-            failure = importtexts::damaged();
-        }
-    }));
-
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(worker.get(), &QThread::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer tick;
-    tick.setInterval(40);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const bool wasShown = window.shown();
-        window.update(ImportProgress::Stage::Reading, reading.done(), reading.total());
-        if (window.cancelled())
-            reading.cancelled = true;
-        if (!wasShown && window.shown())
-            loop.exit(1); // from now on the progress window takes the user's input
-    });
-    worker->start();
-    tick.start();
-    if (loop.exec(QEventLoop::ExcludeUserInputEvents) == 1 && !finished)
-        loop.exec();
-    tick.stop();
-    worker->wait();
-
-    if (!failure.isEmpty())
-        return {false, importFailureMessage(failure)};
-    if (window.cancelled())
-        return {false, importFailureMessage(importtexts::cancelled())};
-    WritingProgress writing(window);
-    try {
-        replaceImportBook(m_connection, rows, &writing);
-    } catch (const ImportError& e) {
-        return {false, importFailureMessage(e.reason())};
-    }
-    return {true, importtexts::succeeded()};
+    WindowProgress progress(window);
+    return importWorkbook(m_connection, path, &progress);
 }
 
 } // namespace kelvaro

@@ -8,10 +8,9 @@ namespace kelvaro {
 
 class DatabaseConnection;
 
-// Runs one import for the import page: the workbook is read on a worker thread while the
-// window keeps painting, then the book is replaced on this thread. An import that takes
-// longer than progressDelay shows a progress window whose 取消 stops it; a cancel, like
-// any failure, changes nothing. Until the progress window shows, the user's input waits.
+// Runs one import for the import page, the window painting meanwhile. An import that takes
+// longer than progressDelay shows a progress window whose 取消 stops it; a cancel, like any
+// failure, changes nothing. Until the progress window shows, the user's input waits.
 class ImportRunner {
 public:
     ImportRunner(QWidget* parent, DatabaseConnection& connection, int progressDelayMs);

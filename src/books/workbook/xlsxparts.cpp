@@ -141,6 +141,23 @@ private:
 };
 
 // Text gathered from character data, bounded: far past any cell, a hostile part stops.
+// Digits as numberText() writes a whole number below 1e15: an optional minus, no leading zero,
+// at most 15 digits ("-0" excepted, which it writes as "0").
+bool isPlainInteger(const QString& text)
+{
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digits = text.size() - start;
+    if (digits < 1 || digits > 15)
+        return false;
+    if (text[start] == QLatin1Char('0') && (digits > 1 || start == 1))
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 class TextBuffer {
 public:
     explicit TextBuffer(const Limits& limits) : m_max(4 * static_cast<size_t>(limits.maxCellLength) + 256) {}
@@ -406,6 +423,12 @@ private:
             text = isoDateText(m_value.trimmed());
             break;
         default: {
+            // Most numbers in an order list are whole ones (postcodes, phones, quantities) that
+            // read back as they are written; they are spared the trip through a double.
+            if (m_kind == NumberKind::Number && isPlainInteger(m_value)) {
+                text = std::move(m_value);
+                break;
+            }
             bool ok = false;
             const double number = QStringView(m_value).trimmed().toDouble(&ok);
             if (!ok)
