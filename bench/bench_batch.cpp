@@ -6,7 +6,7 @@
 // Targets: a median under 0.5 ms per page; memory that does not grow with the row count.
 #include "bookdata.h"
 
-#include "app/messageservice.h"
+#include "consolemessages.h"
 #include "app/printwindows/templateprintwindow.h"
 #include "books/mainbooks.h"
 #include "printing/allocator.h"
@@ -28,20 +28,6 @@
 using namespace kelvaro;
 
 namespace {
-
-// The batch shows no dialog; should one come up, it is told on stderr.
-class ConsoleMessages : public MessageService {
-public:
-    Answer message(QWidget*, const QString& caption, const QString& text, Icon, Buttons) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        return Answer::Ok;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<FontChoice> chooseFont(QWidget*, const FontChoice&) override { return std::nullopt; }
-    bool setupPrinter(QWidget*, QPrinter&) override { return false; }
-};
 
 // Peak resident memory of this process in KiB.
 long peakMemoryKb()
@@ -81,7 +67,7 @@ int measure(int rows, int runs)
                             {QStringLiteral("年"), QStringLiteral("2026")},
                             {QStringLiteral("月"), QStringLiteral("12")},
                             {QStringLiteral("日"), QStringLiteral("11")}});
-    ConsoleMessages messages;
+    bench::ConsoleMessages messages;
     TemplatePrintWindow window(TemplateWindow::RecipientBatch, books, messages, nullptr);
     window.prepare(QStringLiteral("韵达快递单模板"), 15);
     window.reloadBatch(); // what activating the window does

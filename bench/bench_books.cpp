@@ -9,7 +9,7 @@
 #include "bookdata.h"
 
 #include "app/mainwindow.h"
-#include "app/messageservice.h"
+#include "consolemessages.h"
 #include "app/pages/bookgrid.h"
 #include "app/platform/platformservices.h"
 #include "app/startup.h"
@@ -61,19 +61,6 @@ double medianMs(int runs, const std::function<void()>& step, const std::function
     return times[times.size() / 2];
 }
 
-// The program's dialogs answered on the console; none is expected.
-class ConsoleMessages : public MessageService {
-public:
-    Answer message(QWidget*, const QString& caption, const QString& text, Icon, Buttons) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        return Answer::Ok;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<FontChoice> chooseFont(QWidget*, const FontChoice&) override { return std::nullopt; }
-    bool setupPrinter(QWidget*, QPrinter&) override { return false; }
-};
 
 // No desktop to write to or grab keys from.
 class NoDesktop : public PlatformServices {
@@ -132,7 +119,7 @@ void measureQueryAndGrid(const QString& path, int rows, int runs)
 void measureProgram(const QString& path, int rows, int runs)
 {
     const long before = statusKb("VmRSS");
-    ConsoleMessages messages;
+    bench::ConsoleMessages messages;
     NoDesktop desktop;
     Startup startup(messages, desktop, path);
     MainWindow& window = startup.mainWindow();
