@@ -1,6 +1,12 @@
 #include "deflatequeue.h"
 
+#include <zlib.h>
+
 namespace kelvaro::pdf {
+
+namespace {
+constexpr int kWakeFor = 4;
+}
 
 QByteArray deflate(const QByteArray& data, int level)
 {
@@ -8,6 +14,43 @@ QByteArray deflate(const QByteArray& data, int level)
     QByteArray out = qCompress(data, level);
     out.remove(0, 4);
     return out;
+}
+
+struct Deflater::State {
+    z_stream stream{};
+    bool ok = false;
+};
+
+Deflater::Deflater(int level) : m_state(std::make_unique<State>())
+{
+    // A page's content is a few kilobytes: a window and a hash table to match are enough,
+    // and a small hash table is quick to clear for each stream.
+    m_state->ok = deflateInit2(&m_state->stream, level, Z_DEFLATED, 13, 6, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+Deflater::~Deflater()
+{
+    if (m_state->ok)
+        deflateEnd(&m_state->stream);
+}
+
+qsizetype Deflater::bound(qsizetype size)
+{
+    return qsizetype(compressBound(uLong(size)));
+}
+
+qsizetype Deflater::deflate(const QByteArray& data, char* out, qsizetype capacity)
+{
+    if (!m_state->ok || deflateReset(&m_state->stream) != Z_OK)
+        return -1;
+    z_stream& s = m_state->stream;
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out);
+    s.avail_out = uInt(capacity);
+    if (::deflate(&s, Z_FINISH) != Z_STREAM_END)
+        return -1;
+    return qsizetype(s.total_out);
 }
 
 DeflateQueue::DeflateQueue(int workers, int maxWaiting, int level) : m_maxWaiting(std::max(1, maxWaiting)), m_level(level)
@@ -29,13 +72,17 @@ DeflateQueue::~DeflateQueue()
 
 void DeflateQueue::give(QByteArray data, int tag)
 {
-    auto job = std::make_shared<Job>();
+    auto job = std::make_unique<Job>();
+    job->packed.resize(Deflater::bound(data.size()));
     job->data = std::move(data);
     job->tag = tag;
     {
         const std::lock_guard lock(m_mutex);
-        m_order.push_back(job);
-        m_todo.push_back(std::move(job));
+        m_todo.push_back(job.get());
+        m_order.push_back(std::move(job));
+        // The workers are woken for a few streams at a time, not for each one.
+        if (int(m_todo.size()) < kWakeFor)
+            return;
     }
     m_wake.notify_one();
 }
@@ -46,13 +93,21 @@ bool DeflateQueue::take(QByteArray* compressed, int* tag, bool wait)
     if (m_order.empty())
         return false;
     // Beyond the bound the caller waits for the oldest whatever it asked.
-    if (wait || int(m_order.size()) > m_maxWaiting)
+    if ((wait || int(m_order.size()) > m_maxWaiting) && !m_order.front()->done) {
+        m_wake.notify_all();
         m_finished.wait(lock, [&] { return m_order.front()->done; });
+    }
     if (!m_order.front()->done)
         return false;
-    const std::shared_ptr<Job> job = std::move(m_order.front());
+    const std::unique_ptr<Job> job = std::move(m_order.front());
     m_order.pop_front();
-    *compressed = std::move(job->data);
+    lock.unlock();
+    if (job->failed) {
+        *compressed = pdf::deflate(job->data, m_level);
+    } else {
+        job->packed.truncate(job->size);
+        *compressed = std::move(job->packed);
+    }
     *tag = job->tag;
     return true;
 }
@@ -65,23 +120,26 @@ bool DeflateQueue::empty() const
 
 void DeflateQueue::work()
 {
+    Deflater deflater(m_level);
     for (;;) {
-        std::shared_ptr<Job> job;
+        Job* job = nullptr;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stop || !m_todo.empty(); });
             if (m_stop)
                 return;
-            job = std::move(m_todo.front());
+            job = m_todo.front();
             m_todo.pop_front();
         }
-        QByteArray packed = deflate(job->data, m_level);
+        // No memory is taken or given back here: the giver's thread owns it all.
+        const qsizetype size = deflater.deflate(job->data, job->packed.data(), job->packed.size());
         {
             const std::lock_guard lock(m_mutex);
-            job->data = std::move(packed);
+            job->failed = size < 0;
+            job->size = std::max<qsizetype>(0, size);
             job->done = true;
         }
-        m_finished.notify_all();
+        m_finished.notify_one();
     }
 }
 

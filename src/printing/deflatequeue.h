@@ -14,6 +14,24 @@ namespace kelvaro::pdf {
 // zlib (FlateDecode) data of `data` at `level`.
 QByteArray deflate(const QByteArray& data, int level = 6);
 
+// A compressor that keeps its zlib state from one stream to the next (setting one up costs a
+// quarter of a megabyte of memory). `out` must hold compressBound(data) bytes: the memory of
+// a stream is taken and given back on the thread that gives it.
+class Deflater {
+public:
+    explicit Deflater(int level);
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // The compressed size, or -1.
+    qsizetype deflate(const QByteArray& data, char* out, qsizetype capacity);
+    static qsizetype bound(qsizetype size);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // Streams compressed on worker threads while the writing thread goes on, handed back in the
 // order they were given. At most `maxWaiting` wait at a time: give() blocks beyond that, so
 // memory stays flat however many are given.
@@ -34,7 +52,10 @@ public:
 private:
     struct Job {
         QByteArray data;
+        QByteArray packed; // sized by the giver, cut to length by the worker
+        qsizetype size = 0;
         int tag = 0;
+        bool failed = false;
         bool done = false;
     };
     void work();
@@ -44,8 +65,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_finished;
-    std::deque<std::shared_ptr<Job>> m_order;   // every job given, oldest first
-    std::deque<std::shared_ptr<Job>> m_todo;    // not yet begun
+    std::deque<std::unique_ptr<Job>> m_order;   // every job given, oldest first; owns them
+    std::deque<Job*> m_todo;                    // not yet begun
     bool m_stop = false;
     std::vector<std::thread> m_workers;
 };

@@ -22,9 +22,8 @@ constexpr double kPxPerInch = 96.0;
 constexpr double kMmPerInch = 25.4;
 constexpr double kPtPerPx = 72.0 / kPxPerInch;
 
-// Pages' content compressed on two workers, a few ahead at most. Level 6 packs a label's
-// content a little tighter than faster levels at a cost the workers carry.
-constexpr int kDeflateWorkers = 2;
+// Pages' content compressed on a worker, a few pages behind the one being painted.
+constexpr int kDeflateWorkers = 1;
 constexpr int kPagesWaiting = 8;
 constexpr int kDeflateLevel = 6;
 // The output is handed to the device in pieces of this size.
