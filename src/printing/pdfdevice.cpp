@@ -22,10 +22,14 @@ constexpr double kPxPerInch = 96.0;
 constexpr double kMmPerInch = 25.4;
 constexpr double kPtPerPx = 72.0 / kPxPerInch;
 
-// Pages' content compressed on a worker, a few pages behind the one being painted.
+// Pages' content compressed on a worker, a few pages behind the one being painted, at zlib's
+// fastest level: it packs a page to a third as the default level does to a quarter, in a
+// third of the time, and the cores are shared with the layout. The fonts, compressed once,
+// at the default level.
 constexpr int kDeflateWorkers = 1;
 constexpr int kPagesWaiting = 8;
-constexpr int kDeflateLevel = 6;
+constexpr int kDeflateLevel = 1;
+constexpr int kFontDeflateLevel = 6;
 // The output is handed to the device in pieces of this size.
 constexpr qsizetype kWriteChunk = 256 * 1024;
 
@@ -639,7 +643,7 @@ private:
                     writeObject(number, dictionary);
                 return number;
             },
-            [](const QByteArray& data) { return pdf::deflate(data, kDeflateLevel); });
+            [](const QByteArray& data) { return pdf::deflate(data, kFontDeflateLevel); });
         QByteArray resources = "/ProcSet [/PDF /Text] /Font <<";
         for (size_t f = 0; f < fonts.size(); ++f) {
             if (!fonts[f])
