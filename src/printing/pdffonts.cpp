@@ -6,6 +6,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace kelvaro::pdf {
@@ -34,17 +35,17 @@ void putU32(QByteArray& out, quint32 v)
 }
 
 // A TrueType file of the face's tables that a subset needs: Qt gives a face's tables one by
-// one (a face of a .ttc collection too), not its file.
+// one (a face of a .ttc collection too), not its file. The Chinese faces' outlines are
+// megabytes: each table is copied in and let go before the next is read.
 QByteArray sfntOf(const QRawFont& font)
 {
     static const char* const tags[] = {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"};
-    std::vector<std::pair<const char*, QByteArray>> tables;
-    for (const char* tag : tags) {
-        QByteArray data = font.fontTable(tag);
-        if (!data.isEmpty())
-            tables.emplace_back(tag, std::move(data));
-    }
-    const int n = int(tables.size());
+    // The outlines are there in a face with glyph locations (see FontSet::face).
+    std::vector<const char*> present;
+    for (const char* tag : tags)
+        if (std::strcmp(tag, "glyf") == 0 || !font.fontTable(tag).isEmpty())
+            present.push_back(tag);
+    const int n = int(present.size());
     int power = 1, log2 = 0;
     while (power * 2 <= n) {
         power *= 2;
@@ -56,25 +57,23 @@ QByteArray sfntOf(const QRawFont& font)
     putU16(out, quint32(power * 16));
     putU16(out, quint32(log2));
     putU16(out, quint32(n * 16 - power * 16));
-    quint32 offset = quint32(12 + 16 * n);
-    for (const auto& [tag, data] : tables) {
-        QByteArray padded = data;
-        while (padded.size() % 4)
-            padded.append('\0');
-        quint32 sum = 0;
-        for (qsizetype i = 0; i < padded.size(); i += 4)
-            sum += quint32(quint8(padded[i])) << 24 | quint32(quint8(padded[i + 1])) << 16 | quint32(quint8(padded[i + 2])) << 8 |
-                   quint8(padded[i + 3]);
-        out.append(tag, 4);
-        putU32(out, sum);
-        putU32(out, offset);
-        putU32(out, quint32(data.size()));
-        offset += quint32(padded.size());
-    }
-    for (const auto& [tag, data] : tables) {
+    const qsizetype directory = out.size();
+    out.append(QByteArray(16 * n, '\0'));
+    for (int i = 0; i < n; ++i) {
+        const QByteArray data = font.fontTable(present[size_t(i)]);
+        const qsizetype offset = out.size();
         out.append(data);
         while (out.size() % 4)
             out.append('\0');
+        quint32 sum = 0;
+        for (qsizetype k = offset; k < out.size(); k += 4)
+            sum += quint32(quint8(out[k])) << 24 | quint32(quint8(out[k + 1])) << 16 | quint32(quint8(out[k + 2])) << 8 |
+                   quint8(out[k + 3]);
+        QByteArray entry(present[size_t(i)], 4);
+        putU32(entry, sum);
+        putU32(entry, quint32(offset));
+        putU32(entry, quint32(data.size()));
+        out.replace(directory + 16 * i, 16, entry);
     }
     return out;
 }
@@ -244,8 +243,9 @@ FontSet::Face FontSet::face(const QRawFont& font)
             const QByteArray maxp = font.fontTable("maxp"), hhea = font.fontTable("hhea"), hmtx = font.fontTable("hmtx");
             data.upem = std::max(16, u16(head, 18));
             data.glyphCount = u16(maxp, 4);
-            data.embeddable = !font.fontTable("glyf").isEmpty() && !font.fontTable("loca").isEmpty() && data.glyphCount > 0 &&
-                              hhea.size() >= 36;
+            // TrueType outlines: glyph locations (a CFF face has none); the outlines
+            // themselves, megabytes in a Chinese face, are read only when it is embedded.
+            data.embeddable = !font.fontTable("loca").isEmpty() && data.glyphCount > 0 && hhea.size() >= 36;
             const int metrics = std::min(u16(hhea, 34), data.glyphCount);
             data.widths.resize(size_t(data.glyphCount), 0);
             int last = 0;
