@@ -114,11 +114,11 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options, int d
     return image;
 }
 
-namespace {
-
 // Labels go to our own PDF device: their texts are shaped glyphs, which it writes as they are.
-PrintOutcome writeLabels(QIODevice& out, const PrintSource& source, const PrintHooks& hooks)
+PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const PrintHooks& hooks)
 {
+    if (source.pageCount < 1)
+        return PrintOutcome::CannotStart;
     PrintPage page = source.page(0);
     QSizeF paper = paperSizeMm(page);
     PdfDevice device(&out, paper);
@@ -149,8 +149,6 @@ PrintOutcome writeLabels(QIODevice& out, const PrintSource& source, const PrintH
     return PrintOutcome::Printed;
 }
 
-} // namespace
-
 bool writePdf(const QString& path, const PrintSource& source, QString* error)
 {
     QSaveFile file(path);
@@ -168,7 +166,7 @@ bool writePdf(const QString& path, const PrintSource& source, QString* error)
     if (labels) {
         PrintHooks hooks;
         hooks.pageDone = [&file](int) { return file.error() == QFileDevice::NoError; };
-        outcome = writeLabels(file, pages, hooks);
+        outcome = writeLabelPdf(file, pages, hooks);
     } else {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Kelvaro"));
