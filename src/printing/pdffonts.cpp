@@ -1,7 +1,11 @@
 #include "pdffonts.h"
 
+#include <QFile>
 #include <QFont>
 
+#ifdef KELVARO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -78,6 +82,50 @@ QByteArray sfntOf(const QRawFont& font)
     return out;
 }
 
+// The face's own file, mapped, when fontconfig names one whose head table is the face's
+// (Qt found the face through fontconfig too): the subsetter then reads only the outlines it
+// keeps, where a copy of the tables would read the whole of a Chinese face's megabytes.
+struct FaceFile {
+    std::unique_ptr<QFile> file;
+    QByteArray data; // not owning: the mapping
+    int index = 0;
+};
+
+FaceFile faceFileOf(const QRawFont& font)
+{
+    FaceFile out;
+#ifdef KELVARO_HAVE_FONTCONFIG
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray family = font.familyName().toUtf8(), style = font.styleName().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    if (!style.isEmpty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return out;
+    FcChar8* path = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
+        auto file = std::make_unique<QFile>(QFile::decodeName(reinterpret_cast<const char*>(path)));
+        if (file->open(QIODevice::ReadOnly)) {
+            if (uchar* mapped = file->map(0, file->size())) {
+                out.file = std::move(file);
+                out.data = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), out.file->size());
+                out.index = index;
+            }
+        }
+    }
+    FcPatternDestroy(match);
+#else
+    Q_UNUSED(font);
+#endif
+    return out;
+}
+
 QByteArray hex4(quint32 v)
 {
     return QByteArray::number(v, 16).rightJustified(4, '0').toUpper();
@@ -94,10 +142,20 @@ QByteArray utf16Hex(quint32 cp)
 struct HbFace {
     hb_blob_t* blob = nullptr;
     hb_face_t* face = nullptr;
-    explicit HbFace(const QByteArray& sfnt)
+    explicit HbFace(const QByteArray& sfnt, int index = 0)
     {
         blob = hb_blob_create(sfnt.constData(), unsigned(sfnt.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        face = hb_face_create(blob, 0);
+        face = hb_face_create(blob, unsigned(index));
+    }
+    // The face's head table, as its file has it.
+    QByteArray head() const
+    {
+        hb_blob_t* table = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(table, &length);
+        QByteArray out(data, qsizetype(length));
+        hb_blob_destroy(table);
+        return out;
     }
     ~HbFace()
     {
@@ -288,13 +346,23 @@ std::vector<int> FontSet::write(const WriteObject& object, const std::function<Q
             fonts.push_back(0);
             continue;
         }
-        const QByteArray whole = sfntOf(f.font);
-        const HbFace source(whole);
-        QByteArray program = subsetOf(source, f.used);
-        if (program.isEmpty())
-            program = whole; // a face the subsetter refuses goes in whole
-
         const QByteArray head = f.font.fontTable("head"), hhea = f.font.fontTable("hhea");
+        const FaceFile faceFile = faceFileOf(f.font);
+        QByteArray whole;
+        std::unique_ptr<HbFace> source;
+        if (faceFile.file) {
+            source = std::make_unique<HbFace>(faceFile.data, faceFile.index);
+            if (source->head() != head)
+                source.reset(); // another face than Qt's
+        }
+        if (!source) {
+            whole = sfntOf(f.font);
+            source = std::make_unique<HbFace>(whole);
+        }
+        QByteArray program = subsetOf(*source, f.used);
+        if (program.isEmpty())
+            program = whole.isEmpty() ? sfntOf(f.font) : whole; // a face the subsetter refuses goes in whole
+
         const auto em = [&](int units) { return QByteArray::number(std::lround(units * 1000.0 / f.upem)); };
         const QByteArray name = subsetTag(int(n), f.psName) + '+' + f.psName;
 
@@ -312,7 +380,7 @@ std::vector<int> FontSet::write(const WriteObject& object, const std::function<Q
                                        QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 1000 /W " +
                                        widthsArray(f.widths, f.used),
                                    nullptr);
-        const QByteArray cmap = deflate(toUnicodeOf(source, f.used));
+        const QByteArray cmap = deflate(toUnicodeOf(*source, f.used));
         const int toUnicode = object("/Filter /FlateDecode", &cmap);
         fonts.push_back(object("/Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
                                    QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R",
