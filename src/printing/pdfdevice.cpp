@@ -30,6 +30,8 @@ constexpr int kDeflateWorkers = 1;
 constexpr int kPagesWaiting = 8;
 constexpr int kDeflateLevel = 1;
 constexpr int kFontDeflateLevel = 6;
+// A label's content is a few kilobytes: room for it at once.
+constexpr qsizetype kContentReserve = 16 * 1024;
 // The output is handed to the device in pieces of this size.
 constexpr qsizetype kWriteChunk = 256 * 1024;
 
@@ -342,6 +344,7 @@ private:
     void beginPage()
     {
         m_content.clear();
+        m_content.reserve(kContentReserve);
         m_emitted = Emitted();
         m_clipped.clear();
         m_clipDepth = false;
