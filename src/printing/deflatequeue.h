@@ -14,8 +14,8 @@ namespace kelvaro::pdf {
 // zlib (FlateDecode) data of `data` at `level`.
 QByteArray deflate(const QByteArray& data, int level = 6);
 
-// A compressor that keeps its zlib state from one stream to the next (setting one up costs a
-// quarter of a megabyte of memory). `out` must hold compressBound(data) bytes: the memory of
+// A compressor of pages' content that keeps its zlib state from one stream to the next, with
+// Huffman coding alone (see the constructor). `out` must hold compressBound(data) bytes: the memory of
 // a stream is taken and given back on the thread that gives it.
 class Deflater {
 public:

@@ -22,10 +22,8 @@ constexpr double kPxPerInch = 96.0;
 constexpr double kMmPerInch = 25.4;
 constexpr double kPtPerPx = 72.0 / kPxPerInch;
 
-// Pages' content compressed on a worker, a few pages behind the one being painted, at zlib's
-// fastest level: it packs a page to a third as the default level does to a quarter, in a
-// third of the time, and the cores are shared with the layout. The fonts, compressed once,
-// at the default level.
+// Pages' content compressed on a worker, a few pages behind the one being painted (by
+// Huffman coding alone, see Deflater). The fonts, compressed once, at zlib's default level.
 constexpr int kDeflateWorkers = 1;
 constexpr int kPagesWaiting = 8;
 constexpr int kDeflateLevel = 1;
