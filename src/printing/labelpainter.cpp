@@ -1,6 +1,8 @@
 #include "labelpainter.h"
 
+#include "glyphrundevice.h"
 #include "labelbackground.h"
+#include "pdffonts.h"
 
 #include <QBrush>
 #include <QPaintEngine>
@@ -79,7 +81,12 @@ private:
         }
         // Text is drawn with the pen; everything else is filled without one.
         painter.setPen(textPen());
+        GlyphRunDevice* device = GlyphRunDevice::of(painter);
         for (const Face& face : faces) {
+            if (device) {
+                device->drawGlyphs(painter, face.font, face.glyphs, face.positions, pdf::synthesizesBold(face.font));
+                continue;
+            }
             QGlyphRun run;
             run.setRawFont(face.font);
             run.setFlags(face.flags);
@@ -248,7 +255,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
 
     GlyphBatch glyphs;
     const QPaintEngine* engine = painter.paintEngine();
-    const bool pdf = engine && engine->type() == QPaintEngine::Pdf;
+    const bool pdf = (engine && engine->type() == QPaintEngine::Pdf) || GlyphRunDevice::of(painter);
     ClippedBlocks blocks(pdf);
     // Before a white fill: whatever waits that could be under it.
     const auto clearUnder = [&](const QRectF& area) {

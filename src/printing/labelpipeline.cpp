@@ -3,14 +3,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace kelvaro {
 
 namespace {
 
 // Pages asked for beyond the one being painted: enough for the second thread never to wait
-// for the first, few enough to hold next to nothing.
-constexpr int kPagesAhead = 2;
+// for the first, and for the first to take some of them over while it waits, few enough to
+// hold next to nothing.
+constexpr int kPagesAhead = 4;
 
 bool sameGlyphs(const LabelItem& a, const LabelItem& b)
 {
@@ -82,21 +84,43 @@ LabelLayout LabelPipeline::page(int index)
             m_laid.clear();
         }
         m_rows.clear();
+        m_own.clear();
         m_next = index;
     }
     while (m_next < m_pageCount && m_next <= index + kPagesAhead)
         request(m_next++);
 
-    Laid laid;
-    {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_laid.count(index) > 0; });
-        laid = std::move(m_laid[index]);
-        m_laid.erase(index);
+    for (;;) {
+        if (auto own = m_own.find(index); own != m_own.end()) {
+            LabelLayout page = std::move(own->second);
+            m_own.erase(own);
+            m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
+            return page;
+        }
+        Laid laid;
+        std::optional<Request> stolen;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_laid.count(index) && !m_requests.empty() && m_requests.back().index > index) {
+                // Rather than wait for the second thread, this one lays out the last page the
+                // other has not begun. The page it waits for is never taken over: the second
+                // thread has it, or is about to.
+                stolen = std::move(m_requests.back());
+                m_requests.pop_back();
+            } else {
+                m_wake.wait(lock, [&] { return m_laid.count(index) > 0; });
+                laid = std::move(m_laid[index]);
+                m_laid.erase(index);
+            }
+        }
+        if (stolen) {
+            m_own[stolen->index] = m_layouter.layout(stolen->row);
+            continue;
+        }
+        const RowValues row = m_rows[index];
+        m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
+        return bind(std::move(laid), row);
     }
-    const RowValues row = m_rows[index];
-    m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
-    return bind(std::move(laid), row);
 }
 
 void LabelPipeline::work()

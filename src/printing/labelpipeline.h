@@ -19,9 +19,11 @@ class QThread;
 
 namespace kelvaro {
 
-// The labels of a batch, each laid out on a second thread a page or two ahead of the one being
-// painted: shaping the texts is a fifth of a label's work and painting it into a PDF the rest,
-// so on two cores the printing thread paints while the next labels are shaped.
+// The labels of a batch, each laid out on a second thread a few pages ahead of the one being
+// painted, so that on two cores the printing thread paints while the next labels are shaped.
+// Where painting is the quicker part (our own PDF device), the printing thread, rather than
+// wait for the page it needs, lays out the last page asked for that the second thread has not
+// begun, and the two share the shaping.
 //
 // Rows are read, and pages asked for and painted, on the thread that made the pipeline (the
 // database connection and the printer belong to it). The second thread has fonts of its own:
@@ -42,7 +44,8 @@ public:
     // thread; any other order is served as well, only without the head start.
     LabelLayout page(int index);
 
-    // How many pages so far were laid out on the second thread (for the tests).
+    // How many pages so far were laid out on the second thread (for the tests): at least those
+    // the printing thread waited for.
     int pagesFromSecondThread() const { return m_fromSecondThread; }
 
 private:
@@ -82,6 +85,7 @@ private:
     std::vector<size_t> m_recipientComponents;
     std::vector<QRawFont> m_faces;      // the second thread's faces, numbered as there
     std::map<int, RowValues> m_rows;    // asked for, not yet handed out
+    std::map<int, LabelLayout> m_own;   // taken over from the second thread, laid out here
     int m_next = 0;                     // the next page to ask for
     int m_fromSecondThread = 0;
     std::unique_ptr<QThread> m_thread;

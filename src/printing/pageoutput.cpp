@@ -1,5 +1,7 @@
 #include "pageoutput.h"
 
+#include "pdfdevice.h"
+
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -9,6 +11,8 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <optional>
+#include <variant>
 
 namespace kelvaro {
 
@@ -110,6 +114,41 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options, int d
     return image;
 }
 
+// Labels go to our own PDF device: their texts are shaped glyphs, which it writes as they are.
+PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const PrintHooks& hooks)
+{
+    if (source.pageCount < 1)
+        return PrintOutcome::CannotStart;
+    PrintPage page = source.page(0);
+    QSizeF paper = paperSizeMm(page);
+    PdfDevice device(&out, paper);
+    device.setCreator(QStringLiteral("Kelvaro"));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return PrintOutcome::CannotStart;
+    for (int i = 0;;) {
+        paintPage(painter, page, {});
+        if (!device.ok())
+            return PrintOutcome::PageFailed;
+        if (++i == source.pageCount)
+            break;
+        if (hooks.pageDone && !hooks.pageDone(i))
+            return PrintOutcome::Stopped;
+        page = source.page(i);
+        if (paperSizeMm(page) != paper) {
+            paper = paperSizeMm(page);
+            device.setPageSizeMm(paper);
+        }
+        if (!device.newPage())
+            return PrintOutcome::PageFailed;
+    }
+    if (!painter.end())
+        return PrintOutcome::PageFailed;
+    if (hooks.pageDone && !hooks.pageDone(source.pageCount))
+        return PrintOutcome::Stopped;
+    return PrintOutcome::Printed;
+}
+
 bool writePdf(const QString& path, const PrintSource& source, QString* error)
 {
     QSaveFile file(path);
@@ -118,7 +157,17 @@ bool writePdf(const QString& path, const PrintSource& source, QString* error)
         return false;
     }
     PrintOutcome outcome = PrintOutcome::CannotStart;
-    {
+    // The first page tells a job of labels from one of waybills; it is made once.
+    std::optional<PrintPage> first;
+    if (source.pageCount > 0)
+        first = source.page(0);
+    const PrintSource pages(source.pageCount, [&](int index) { return index == 0 && first ? *first : source.page(index); });
+    const bool labels = first && std::holds_alternative<LabelLayout>(*first);
+    if (labels) {
+        PrintHooks hooks;
+        hooks.pageDone = [&file](int) { return file.error() == QFileDevice::NoError; };
+        outcome = writeLabelPdf(file, pages, hooks);
+    } else {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Kelvaro"));
         writer.setResolution(1200);
@@ -126,7 +175,7 @@ bool writePdf(const QString& path, const PrintSource& source, QString* error)
         // failed (a full disk), the rest of a batch is not rendered for nothing.
         PrintHooks hooks;
         hooks.pageDone = [&file](int) { return file.error() == QFileDevice::NoError; };
-        outcome = printPages(writer, source, {}, hooks);
+        outcome = printPages(writer, pages, {}, hooks);
     }
     if (file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();

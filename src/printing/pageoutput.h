@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QPagedPaintDevice;
 
 namespace kelvaro {
@@ -60,6 +61,9 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options = {}, 
 // it is written beside the target under a temporary name and renamed at the end. On
 // failure the message says why, in the program's words.
 bool writePdf(const QString& path, const PrintSource& source, QString* error = nullptr);
+// Labels (pages that are all LabelLayout) as a PDF of our own device onto `out`, with the
+// hooks of a watched job (abandon is not called: the caller throws the output away).
+PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& labels, const PrintHooks& hooks);
 bool writePng(const QString& path, const QImage& image, QString* error = nullptr);
 
 } // namespace kelvaro

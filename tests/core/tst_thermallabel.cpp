@@ -503,11 +503,13 @@ void TestThermalLabel::batchLaidOutAheadAsOnOneThread()
         const QString diff = difference(pipeline.page(i), here.layout(rows[i]));
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i).arg(diff)));
     }
+    // The printing thread lays out pages ahead itself while it would wait, but never the page
+    // it waits for: some come from the second thread however the two are scheduled.
     if (QThread::idealThreadCount() >= 2)
-        QVERIFY2(pipeline.pagesFromSecondThread() >= int(rows.size()), qPrintable(QString::number(pipeline.pagesFromSecondThread())));
+        QVERIFY2(pipeline.pagesFromSecondThread() >= 1, qPrintable(QString::number(pipeline.pagesFromSecondThread())));
     // Each row read once for the pages asked for in order, and once more for each out of turn
     // together with the pages read ahead after it.
-    QVERIFY2(rowsRead <= int(rows.size()) + 5 * 3, qPrintable(QString::number(rowsRead)));
+    QVERIFY2(rowsRead <= int(rows.size()) + 5 * 5, qPrintable(QString::number(rowsRead)));
 }
 
 void TestThermalLabel::repeatedTextsShapedOnceExactly()

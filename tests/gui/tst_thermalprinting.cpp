@@ -10,6 +10,9 @@
 #include "printing/windowpages.h"
 
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 
 using namespace kelvaro;
 namespace cups = kelvaro::test::cups;
@@ -21,6 +24,8 @@ private slots:
     void cleanup();
     void everyBarcodeOfABatchScans();
     void singleLabelAndAPrintFromThePreview();
+    void cancelledJobPrintsNothing();
+    void refusingQueueIsReported();
 
 private:
     ThermalPrintWindow* open(TemplateWindow kind, const QString& tag)
@@ -110,8 +115,54 @@ void TestThermalPrinting::singleLabelAndAPrintFromThePreview()
         QCOMPARE(cups::pdfInfo(pdf).pages, 1);
         expectLabels(pdf, {QStringLiteral("JD0012345678")});
     }
-    // Both jobs are the same label.
-    QCOMPARE(cups::rasterise(pdfs[0], 1, 100), cups::rasterise(pdfs[1], 1, 100));
+    // Both jobs are the same label: 直接打印 sends the program's own PDF, the preview prints
+    // through Qt's printer; the same marks, each smoothed its own way at the edges.
+    const QImage one = cups::rasterise(pdfs[0], 1, 100), other = cups::rasterise(pdfs[1], 1, 100);
+    QCOMPARE(one.size(), other.size());
+    const int ink = cups::inkCount(one), mismatch = cups::inkMismatch(one, other);
+    QVERIFY2(ink > 3000 && mismatch * 200 < ink, qPrintable(QStringLiteral("%1 of %2 dots of ink differ").arg(mismatch).arg(ink)));
+}
+
+void TestThermalPrinting::cancelledJobPrintsNothing()
+{
+    QList<QHash<QString, QString>> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({{"姓名", QStringLiteral("收件人%1").arg(i + 1)}, {"运单号", QString::number(771234567890LL + i)}});
+    f.start({{{"姓名", "寄件人甲"}}}, rows);
+    ThermalPrintWindow* w = open(TemplateWindow::RecipientBatch, QStringLiteral("cancel"));
+    // Cancel from the progress window as soon as the job lets the window breathe.
+    bool cancelled = false;
+    QTimer::singleShot(0, w, [w, &cancelled] {
+        if (auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))) {
+            progress->cancel();
+            cancelled = true;
+        }
+    });
+    test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))->click();
+    QVERIFY(cancelled);
+    QVERIFY(f.messages.shown().isEmpty());
+    // Nothing reaches the printer: after the queue has settled there is no file of this job.
+    QTRY_VERIFY_WITH_TIMEOUT(cups::queueEmpty(), 60000);
+    QTest::qWait(1000);
+    QVERIFY(cups::waitForPdfs(m_job, 1, 2000).isEmpty());
+    QVERIFY(w->isVisible());
+}
+
+void TestThermalPrinting::refusingQueueIsReported()
+{
+    const QString queue = QPrinterInfo::defaultPrinter().printerName();
+    QCOMPARE(QProcess::execute(QStringLiteral("cupsreject"), {queue}), 0);
+    struct Accept {
+        QString queue;
+        ~Accept() { QProcess::execute(QStringLiteral("cupsaccept"), {queue}); }
+    } acceptAgain{queue};
+    f.start({{{"姓名", "寄件人甲"}}}, {{{"姓名", "收件人"}, {"运单号", "771234567890"}}});
+    ThermalPrintWindow* w = open(TemplateWindow::RecipientSingle, QStringLiteral("refused"));
+    test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))->click();
+    // Told, not reported as printed.
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue)});
+    QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
+    QVERIFY(w->isVisible());
 }
 
 QTEST_MAIN(TestThermalPrinting)

@@ -6,6 +6,9 @@
 #include "printing/pagepainter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -71,33 +74,56 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
     printer.setDocName(documentName);
 }
 
+namespace {
+
+// The progress window lets events through: a second press, in this window or another, must
+// not start a job inside the running one. The flag falls back however the job ends.
+bool g_printing = false;
+
+// The progress window of a job, with the hook that moves it on and hears a cancel.
+class JobProgress {
+public:
+    JobProgress(QWidget* parent, int pageCount)
+        : m_pageCount(pageCount), m_dialog(printtexts::printing(1, pageCount), printtexts::cancel(), 0, pageCount, parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("PrintProgress"));
+        m_dialog.setWindowTitle(printtexts::printTitle());
+        m_dialog.setWindowModality(Qt::WindowModal);
+        // Shown at once, even for one page, and kept up until the job has gone to the
+        // printer: the last page is spooled after it is drawn.
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setValue(0);
+    }
+
+    PrintHooks hooks()
+    {
+        PrintHooks hooks;
+        hooks.pageDone = [this](int done) {
+            m_dialog.setValue(done);
+            m_dialog.setLabelText(printtexts::printing(std::min(done + 1, m_pageCount), m_pageCount));
+            QCoreApplication::processEvents();
+            return !m_dialog.wasCanceled();
+        };
+        return hooks;
+    }
+
+private:
+    int m_pageCount;
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
 bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PrintSource& pages)
 {
-    // The progress window lets events through: a second press, in this window or another,
-    // must not start a job inside the running one. The flag falls back however the job ends.
-    static bool printing = false;
-    if (printing)
+    if (g_printing)
         return false;
-    const QScopedValueRollback<bool> running(printing, true);
+    const QScopedValueRollback<bool> running(g_printing, true);
 
-    const int pageCount = pages.pageCount;
-    QProgressDialog progress(printtexts::printing(1, pageCount), printtexts::cancel(), 0, pageCount, parent);
-    progress.setObjectName(QStringLiteral("PrintProgress"));
-    progress.setWindowTitle(printtexts::printTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    // Shown at once, even for one waybill, and kept up until the job has gone to the
-    // printer: the last page is spooled after it is drawn.
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    PrintHooks hooks;
-    hooks.pageDone = [&](int done) {
-        progress.setValue(done);
-        progress.setLabelText(printtexts::printing(std::min(done + 1, pageCount), pageCount));
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    };
+    JobProgress progress(parent, pages.pageCount);
+    PrintHooks hooks = progress.hooks();
     hooks.abandon = [&printer] { discardJob(printer); };
     // A discarded job leaves its "no copies" on the printer: the next job must not inherit it.
     const QVariant options = printer.printEngine()->property(kCupsOptions);
@@ -117,6 +143,56 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
     }
     messages.prompt(parent, printtexts::printFailed(printer.printerName()));
     return false;
+}
+
+bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName,
+                                 const QSizeF& paperMm, const PrintSource& labels)
+{
+#ifdef KELVARO_HAVE_CUPS
+    if (g_printing)
+        return false;
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (defaultPrinter.isNull()) {
+        messages.prompt(parent, printtexts::noDefaultPrinter());
+        return false;
+    }
+    const QScopedValueRollback<bool> running(g_printing, true);
+    const QString printer = defaultPrinter.printerName();
+
+    // The labels as our own PDF in a file of its own, handed to the scheduler in one job once
+    // complete; a cancelled or failed job leaves nothing to hand over.
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kelvaro-labels-XXXXXX.pdf")));
+    PrintOutcome outcome = PrintOutcome::CannotStart;
+    if (file.open()) {
+        JobProgress progress(parent, labels.pageCount);
+        PrintHooks hooks = progress.hooks();
+        const auto pageDone = hooks.pageDone;
+        hooks.pageDone = [&](int done) { return pageDone(done) && file.error() == QFileDevice::NoError; };
+        outcome = writeLabelPdf(file, labels, hooks);
+        if (outcome == PrintOutcome::Stopped && file.error() == QFileDevice::NoError)
+            return false;
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            outcome = PrintOutcome::PageFailed;
+    }
+    if (outcome == PrintOutcome::Printed) {
+        // The paper is the label's own size, portrait, as the page of the PDF is.
+        cups_option_t* options = nullptr;
+        int count = 0;
+        const QByteArray media = "Custom." + QByteArray::number(paperMm.width(), 'f', 2) + 'x' +
+                                 QByteArray::number(paperMm.height(), 'f', 2) + "mm";
+        count = cupsAddOption("media", media.constData(), count, &options);
+        count = cupsAddOption("orientation-requested", "3", count, &options);
+        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), QFile::encodeName(file.fileName()).constData(),
+                                       documentName.toUtf8().constData(), count, options);
+        cupsFreeOptions(count, options);
+        if (job > 0)
+            return true;
+    }
+    messages.prompt(parent, printtexts::printFailed(printer));
+    return false;
+#else
+    return printToDefaultPrinter(parent, messages, documentName, paperMm, labels);
+#endif
 }
 
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,

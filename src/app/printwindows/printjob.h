@@ -21,6 +21,12 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
 // when every page went out, false at once while another job of the program runs.
 bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PrintSource& pages);
 
+// 直接打印 of thermal labels: written as a PDF of our own and handed to CUPS, to the default
+// printer, as one job once complete (through QPrinter where the program is built without
+// CUPS). The same progress window, cancel and messages as printWithProgress.
+bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName,
+                                 const QSizeF& paperMm, const PrintSource& labels);
+
 // 直接打印: the system's default printer, no print dialog.
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
                            const PrintSource& pages);

@@ -119,11 +119,14 @@ bool WindowRecipients::standOnLastRow()
 }
 
 bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-                 const PrintSource& pages)
+                 const PrintSource& pages, Pages kind)
 {
     // Nothing printed (no printer, refused, cancelled, or a job of the program already
     // running): nothing else changes either.
-    if (!printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages))
+    const bool printed = kind == Pages::Labels
+                             ? printLabelsToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages)
+                             : printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages);
+    if (!printed)
         return false;
     // A batch run walks the book: afterwards the window shows its last recipient until the
     // book is read again.

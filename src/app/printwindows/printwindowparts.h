@@ -76,10 +76,12 @@ private:
     std::unique_ptr<BookQuery> m_batchQuery;
 };
 
-// 直接打印: the pages on the default printer in one job. True when every page went out; a
-// batch window then stands on its last row.
+// 直接打印: the pages on the default printer in one job (labels as a PDF of our own, see
+// printLabelsToDefaultPrinter). True when every page went out; a batch window then stands on
+// its last row.
+enum class Pages { Waybills, Labels };
 bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-                 const PrintSource& pages);
+                 const PrintSource& pages, Pages kind = Pages::Waybills);
 // 单张预览 / 批量预览: the pages in the preview window until it closes; the batch's book is
 // read again afterwards, as the window becomes active again.
 void preview(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,

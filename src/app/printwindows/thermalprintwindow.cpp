@@ -118,7 +118,7 @@ void ThermalPrintWindow::stampDate()
 void ThermalPrintWindow::printDirect()
 {
     stampDate();
-    printwindow::printDirect(this, m_messages, m_recipients, ThermalLabel::paperSizeMm(), pages());
+    printwindow::printDirect(this, m_messages, m_recipients, ThermalLabel::paperSizeMm(), pages(), printwindow::Pages::Labels);
     refreshView();
 }
 

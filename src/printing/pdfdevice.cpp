@@ -1,0 +1,769 @@
+#include "pdfdevice.h"
+
+#include "deflatequeue.h"
+#include "pdffonts.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextItem>
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr double kPxPerInch = 96.0;
+constexpr double kMmPerInch = 25.4;
+constexpr double kPtPerPx = 72.0 / kPxPerInch;
+
+// Pages' content compressed on a worker, a few pages behind the one being painted (by
+// Huffman coding alone, see Deflater). The fonts, compressed once, at zlib's default level.
+constexpr int kDeflateWorkers = 1;
+constexpr int kPagesWaiting = 8;
+constexpr int kDeflateLevel = 1;
+constexpr int kFontDeflateLevel = 6;
+// A label's content is a few kilobytes: room for it at once.
+constexpr qsizetype kContentReserve = 16 * 1024;
+// The output is handed to the device in pieces of this size.
+constexpr qsizetype kWriteChunk = 256 * 1024;
+
+// A number as short as it can be written at the given number of decimals: "12.5", "0", "-3".
+void put(QByteArray& out, double v, int decimals = 3)
+{
+    char buffer[48];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) {
+        out += '0';
+        return;
+    }
+    char* last = end;
+    if (decimals > 0) {
+        while (last[-1] == '0')
+            --last;
+        if (last[-1] == '.')
+            --last;
+    }
+    if (last - buffer == 2 && buffer[0] == '-' && buffer[1] == '0')
+        out += '0';
+    else
+        out.append(buffer, last - buffer);
+}
+
+void putInt(QByteArray& out, long long v)
+{
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, ec == std::errc() ? end - buffer : 0);
+}
+
+void putHex4(QByteArray& out, quint32 v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char hex[4] = {digits[v >> 12 & 15], digits[v >> 8 & 15], digits[v >> 4 & 15], digits[v & 15]};
+    out.append(hex, 4);
+}
+
+bool axisAligned(const QTransform& t)
+{
+    return t.m12() == 0 && t.m21() == 0 && t.m13() == 0 && t.m23() == 0 && t.m33() == 1;
+}
+
+// The scale of lengths under a transform (the square root of its area's scale).
+double lengthScale(const QTransform& t)
+{
+    return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+QByteArray pdfString(const QString& text)
+{
+    // UTF-16BE with its byte order mark, as hex.
+    QByteArray out = "<FEFF";
+    for (QChar c : text)
+        putHex4(out, c.unicode());
+    out += '>';
+    return out;
+}
+
+} // namespace
+
+// The paint engine does the writing: the document's objects in order, a page's content as it
+// is painted.
+class PdfEngine : public QPaintEngine {
+public:
+    PdfEngine(QIODevice* out, const QSizeF& size)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_out(out), m_deflate(kDeflateWorkers, kPagesWaiting, kDeflateLevel)
+    {
+        pageMm = size;
+    }
+
+    QString creator;
+    QSizeF pageMm; // of the pages begun from now on
+
+    bool ok() const { return !m_failed && !m_unsupported; }
+
+    bool begin(QPaintDevice*) override
+    {
+        if (m_begun)
+            return false;
+        m_begun = true;
+        m_offsets.assign(kFirstFree, -1);
+        output("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        beginPage();
+        return ok();
+    }
+
+    bool end() override
+    {
+        if (!m_begun || m_ended)
+            return false;
+        m_ended = true;
+        endPage();
+        writeFinishedPages(true);
+        writeTrailer();
+        flush();
+        return ok();
+    }
+
+    bool newPage()
+    {
+        if (!m_begun || m_ended)
+            return false;
+        endPage();
+        beginPage();
+        return ok();
+    }
+
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& state) override
+    {
+        const DirtyFlags flags = state.state();
+        if (flags & DirtyTransform)
+            m_transform = state.transform();
+        if (flags & DirtyPen)
+            m_pen = state.pen();
+        if (flags & DirtyBrush)
+            m_brush = state.brush();
+        if (flags & (DirtyClipPath | DirtyClipRegion)) {
+            QPainterPath path;
+            if (flags & DirtyClipPath) {
+                path = state.clipPath();
+            } else {
+                path.addRegion(state.clipRegion());
+            }
+            applyClip(state.clipOperation(), state.transform().map(path));
+        }
+        if (flags & DirtyClipEnabled)
+            m_clipEnabled = state.isClipEnabled();
+    }
+
+    void drawRects(const QRectF* rects, int count) override
+    {
+        const bool fill = m_brush.style() != Qt::NoBrush;
+        const bool stroke = m_pen.style() != Qt::NoPen;
+        if (count <= 0 || (!fill && !stroke))
+            return;
+        syncClip();
+        if (fill) {
+            setFill(m_brush.color());
+            if (axisAligned(m_transform) && count > 3 && m_transform.type() != QTransform::TxTranslate) {
+                // Many rectangles (a barcode's bars, in modules): the transform once, and
+                // each rectangle in a few digits.
+                m_content += "q ";
+                putMatrix(m_transform.m11(), 0, 0, m_transform.m22(), m_transform.dx(), m_transform.dy());
+                m_content += " cm\n";
+                for (int i = 0; i < count; ++i)
+                    putRect(rects[i], 4);
+                m_content += "f Q\n";
+            } else {
+                bool any = false;
+                for (int i = 0; i < count; ++i) {
+                    if (rects[i].isEmpty())
+                        continue;
+                    any = true;
+                    if (axisAligned(m_transform)) {
+                        putRect(m_transform.mapRect(rects[i]), 3);
+                    } else {
+                        QPainterPath path;
+                        path.addRect(rects[i]);
+                        putPath(m_transform.map(path));
+                    }
+                }
+                if (any)
+                    m_content += "f\n";
+            }
+        }
+        if (stroke) {
+            QPainterPath path;
+            for (int i = 0; i < count; ++i)
+                path.addRect(rects[i]);
+            strokePath(path);
+        }
+    }
+
+    void drawPath(const QPainterPath& path) override
+    {
+        if (path.isEmpty())
+            return;
+        syncClip();
+        if (m_brush.style() != Qt::NoBrush) {
+            setFill(m_brush.color());
+            putPath(m_transform.map(path));
+            m_content += path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n";
+        }
+        if (m_pen.style() != Qt::NoPen)
+            strokePath(path);
+    }
+
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        if (count < 2)
+            return;
+        QPainterPath path(points[0]);
+        for (int i = 1; i < count; ++i)
+            path.lineTo(points[i]);
+        if (mode == PolylineMode) {
+            if (m_pen.style() != Qt::NoPen) {
+                syncClip();
+                strokePath(path);
+            }
+            return;
+        }
+        path.closeSubpath();
+        path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+        drawPath(path);
+    }
+
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { m_unsupported = true; }
+
+    // Text handed over as characters: drawn as the outlines of the font's glyphs.
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        QPainterPath path;
+        path.addText(p, item.font(), item.text());
+        fillWithPen(path);
+    }
+
+    void drawGlyphs(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions, bool bold)
+    {
+        const qsizetype n = std::min(glyphs.size(), positions.size());
+        if (n == 0 || m_pen.style() == Qt::NoPen)
+            return;
+        const pdf::FontSet::Face face = m_fonts.face(font);
+        const double size = font.pixelSize();
+        if (face.number < 0 || size <= 0) {
+            QPainterPath outlines;
+            for (qsizetype i = 0; i < n; ++i)
+                outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
+            fillWithPen(outlines);
+            return;
+        }
+        syncClip();
+        m_fonts.use(face.number, glyphs.constData(), n);
+        const QColor colour = m_pen.color();
+        setFill(colour);
+        if (bold) {
+            // Fill and stroke: the outline grows by half the stroke on each side, in all as
+            // much as Qt's PDF writer widens a glyph it emboldens (it draws the glyph a second
+            // time half the face's line thickness to the left).
+            setStroke(colour);
+            setLineWidth(0.5 * font.lineThickness() * lengthScale(m_transform));
+            setTextRender(2);
+        } else {
+            setTextRender(0);
+        }
+        const std::vector<int>& widths = *face.widths;
+        const QTransform& t = m_transform;
+        const QPointF origin = t.map(positions[0]);
+        m_content += "BT /F";
+        putInt(m_content, face.number);
+        m_content += ' ';
+        put(m_content, size);
+        m_content += " Tf ";
+        putMatrix(t.m11(), t.m12(), -t.m21(), -t.m22(), origin.x(), origin.y());
+        m_content += " Tm\n[<";
+        // Glyphs on one line go into one TJ array, with an adjustment wherever a glyph's place
+        // differs from where the previous glyph's width would put it (in thousandths of an em,
+        // kept from drifting by following what a reader computes); a new line or a jump
+        // begins a new array from a Td.
+        double lineX = positions[0].x(), lineY = positions[0].y(), pen = lineX;
+        bool inString = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const double x = positions[i].x(), y = positions[i].y();
+            if (i > 0) {
+                const double gap = x - pen;
+                if (y != lineY || gap > size || gap < -size) {
+                    m_content += inString ? ">]TJ\n" : "]TJ\n";
+                    put(m_content, x - lineX);
+                    m_content += ' ';
+                    put(m_content, lineY - y);
+                    m_content += " Td[<";
+                    inString = true;
+                    lineX = x;
+                    lineY = y;
+                    pen = x;
+                } else {
+                    const long long adjust = std::llround(-gap * 1000 / size);
+                    if (adjust != 0) {
+                        m_content += inString ? ">" : "";
+                        putInt(m_content, adjust);
+                        m_content += '<';
+                        inString = true;
+                        pen -= double(adjust) * size / 1000;
+                    }
+                }
+            }
+            const quint32 g = glyphs[i];
+            putHex4(m_content, g & 0xffff);
+            pen += (g < widths.size() ? widths[g] : 0) * size / 1000;
+        }
+        m_content += ">]TJ ET\n";
+    }
+
+private:
+    static constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4, kFirstFree = 5;
+
+    struct Emitted {
+        QRgb fill = qRgb(0, 0, 0);
+        QRgb stroke = qRgb(0, 0, 0);
+        double lineWidth = 1;
+        int textRender = 0;
+        int lineJoin = 0;
+    };
+
+    // --- the page's content
+
+    void beginPage()
+    {
+        m_content.clear();
+        m_content.reserve(kContentReserve);
+        m_emitted = Emitted();
+        m_clipped.clear();
+        m_clipDepth = false;
+        const QSizeF pt = pageMm / kMmPerInch * 72.0;
+        m_pageSizes.push_back(pt);
+        // From px at 96 per inch, y downwards from the top-left corner.
+        put(m_content, kPtPerPx, 4);
+        m_content += " 0 0 ";
+        put(m_content, -kPtPerPx, 4);
+        m_content += " 0 ";
+        put(m_content, pt.height(), 4);
+        m_content += " cm\n";
+    }
+
+    void endPage()
+    {
+        if (m_clipDepth)
+            m_content += "Q\n";
+        m_clipDepth = false;
+        m_deflate.give(std::move(m_content), int(m_pageSizes.size()) - 1);
+        m_content = QByteArray();
+        writeFinishedPages(false);
+    }
+
+    void applyClip(Qt::ClipOperation operation, const QPainterPath& path)
+    {
+        switch (operation) {
+        case Qt::NoClip:
+            m_clip.clear();
+            return;
+        case Qt::ReplaceClip:
+            m_clip.assign(1, path);
+            break;
+        case Qt::IntersectClip:
+            if (m_clip.empty() || !(m_clip.back() == path))
+                m_clip.push_back(path);
+            break;
+        }
+        m_clipEnabled = true;
+    }
+
+    // Puts the clip the painter holds into force before a mark: the page's clipped state is
+    // one level of q ... Q, which a change of clip closes and opens again.
+    void syncClip()
+    {
+        static const std::vector<QPainterPath> none;
+        const std::vector<QPainterPath>& wanted = m_clipEnabled ? m_clip : none;
+        if (wanted == m_clipped)
+            return;
+        if (m_clipDepth) {
+            m_content += "Q\n";
+            m_emitted = Emitted();
+            m_clipDepth = false;
+        }
+        if (!wanted.empty()) {
+            m_content += "q\n";
+            for (const QPainterPath& path : wanted) {
+                putPath(path);
+                m_content += path.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
+            }
+            m_clipDepth = true;
+        }
+        m_clipped = wanted;
+    }
+
+    void putColour(const QColor& colour, const char* gray, const char* rgb)
+    {
+        const QRgb c = colour.rgb();
+        if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) {
+            put(m_content, qRed(c) / 255.0);
+            m_content += gray;
+            return;
+        }
+        put(m_content, qRed(c) / 255.0);
+        m_content += ' ';
+        put(m_content, qGreen(c) / 255.0);
+        m_content += ' ';
+        put(m_content, qBlue(c) / 255.0);
+        m_content += rgb;
+    }
+
+    void setFill(const QColor& colour)
+    {
+        if (colour.rgb() == m_emitted.fill)
+            return;
+        putColour(colour, " g\n", " rg\n");
+        m_emitted.fill = colour.rgb();
+    }
+
+    void setStroke(const QColor& colour)
+    {
+        if (colour.rgb() == m_emitted.stroke)
+            return;
+        putColour(colour, " G\n", " RG\n");
+        m_emitted.stroke = colour.rgb();
+    }
+
+    void setLineWidth(double width)
+    {
+        if (width == m_emitted.lineWidth)
+            return;
+        put(m_content, width, 4);
+        m_content += " w\n";
+        m_emitted.lineWidth = width;
+    }
+
+    void setLineJoin(int join)
+    {
+        if (join == m_emitted.lineJoin)
+            return;
+        putInt(m_content, join);
+        m_content += " j\n";
+        m_emitted.lineJoin = join;
+    }
+
+    void setTextRender(int mode)
+    {
+        if (mode == m_emitted.textRender)
+            return;
+        putInt(m_content, mode);
+        m_content += " Tr\n";
+        m_emitted.textRender = mode;
+        if (mode == 2)
+            setLineJoin(1); // round: no spikes at the outlines' sharp corners
+    }
+
+    void putMatrix(double a, double b, double c, double d, double e, double f)
+    {
+        put(m_content, a, 4);
+        m_content += ' ';
+        put(m_content, b, 4);
+        m_content += ' ';
+        put(m_content, c, 4);
+        m_content += ' ';
+        put(m_content, d, 4);
+        m_content += ' ';
+        put(m_content, e);
+        m_content += ' ';
+        put(m_content, f);
+    }
+
+    void putRect(const QRectF& r, int decimals)
+    {
+        put(m_content, r.x(), decimals);
+        m_content += ' ';
+        put(m_content, r.y(), decimals);
+        m_content += ' ';
+        put(m_content, r.width(), decimals);
+        m_content += ' ';
+        put(m_content, r.height(), decimals);
+        m_content += " re\n";
+    }
+
+    void putPoint(double x, double y, const char* op)
+    {
+        put(m_content, x);
+        m_content += ' ';
+        put(m_content, y);
+        m_content += op;
+    }
+
+    // A path in device units; a lone axis-aligned rectangle as one.
+    void putPath(const QPainterPath& path)
+    {
+        const int n = path.elementCount();
+        if (n == 5) {
+            const auto e = [&](int i) { return QPointF(path.elementAt(i)); };
+            const bool lines = path.elementAt(0).isMoveTo() && path.elementAt(1).isLineTo() && path.elementAt(2).isLineTo() &&
+                               path.elementAt(3).isLineTo() && path.elementAt(4).isLineTo() && e(4) == e(0);
+            if (lines && e(0).y() == e(1).y() && e(1).x() == e(2).x() && e(2).y() == e(3).y() && e(3).x() == e(0).x()) {
+                putRect(QRectF(e(0), e(2)).normalized(), 3);
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const QPainterPath::Element& e = path.elementAt(i);
+            switch (e.type) {
+            case QPainterPath::MoveToElement:
+                putPoint(e.x, e.y, " m\n");
+                break;
+            case QPainterPath::LineToElement:
+                putPoint(e.x, e.y, " l\n");
+                break;
+            case QPainterPath::CurveToElement: {
+                const QPainterPath::Element& c2 = path.elementAt(i + 1);
+                const QPainterPath::Element& to = path.elementAt(i + 2);
+                putPoint(e.x, e.y, " ");
+                putPoint(c2.x, c2.y, " ");
+                putPoint(to.x, to.y, " c\n");
+                i += 2;
+                break;
+            }
+            case QPainterPath::CurveToDataElement:
+                break;
+            }
+        }
+    }
+
+    void strokePath(const QPainterPath& path)
+    {
+        setStroke(m_pen.color());
+        const double width = m_pen.isCosmetic() ? std::max(1.0, m_pen.widthF()) : m_pen.widthF() * lengthScale(m_transform);
+        setLineWidth(width);
+        const int join = m_pen.joinStyle() == Qt::RoundJoin ? 1 : m_pen.joinStyle() == Qt::BevelJoin ? 2 : 0;
+        setLineJoin(join);
+        m_content += m_pen.capStyle() == Qt::FlatCap ? "0 J\n" : m_pen.capStyle() == Qt::RoundCap ? "1 J\n" : "2 J\n";
+        putPath(m_transform.map(path));
+        m_content += "S\n";
+    }
+
+    void fillWithPen(const QPainterPath& path)
+    {
+        if (path.isEmpty() || m_pen.style() == Qt::NoPen)
+            return;
+        syncClip();
+        setFill(m_pen.color());
+        putPath(m_transform.map(path));
+        m_content += "f\n";
+    }
+
+    // --- the document
+
+    void output(const QByteArray& bytes)
+    {
+        m_buffer += bytes;
+        if (m_buffer.size() >= kWriteChunk)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (!m_failed && m_out->write(m_buffer) != m_buffer.size())
+            m_failed = true;
+        m_written += m_buffer.size();
+        m_buffer.clear();
+    }
+
+    int newObject()
+    {
+        m_offsets.push_back(-1);
+        return int(m_offsets.size()) - 1;
+    }
+
+    void beginObject(int number)
+    {
+        m_offsets[size_t(number)] = m_written + m_buffer.size();
+        QByteArray head;
+        putInt(head, number);
+        head += " 0 obj\n";
+        output(head);
+    }
+
+    void writeObject(int number, const QByteArray& dictionary)
+    {
+        beginObject(number);
+        output("<<" + dictionary + ">>\nendobj\n");
+    }
+
+    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data)
+    {
+        beginObject(number);
+        output("<<" + dictionary + " /Length " + QByteArray::number(data.size()) + ">>\nstream\n");
+        output(data);
+        output("\nendstream\nendobj\n");
+    }
+
+    // The pages whose content is compressed, in order; with `all`, every page given.
+    void writeFinishedPages(bool all)
+    {
+        QByteArray data;
+        int page = 0;
+        while (m_deflate.take(&data, &page, all)) {
+            const int contents = newObject();
+            writeStream(contents, "/Filter /FlateDecode", data);
+            const int object = newObject();
+            m_pageObjects.push_back(object);
+            const QSizeF pt = m_pageSizes[size_t(page)];
+            QByteArray dictionary = "/Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+            put(dictionary, pt.width(), 4);
+            dictionary += ' ';
+            put(dictionary, pt.height(), 4);
+            dictionary += "] /Resources 3 0 R /Contents ";
+            putInt(dictionary, contents);
+            dictionary += " 0 R";
+            writeObject(object, dictionary);
+        }
+    }
+
+    void writeTrailer()
+    {
+        const std::vector<int> fonts = m_fonts.write(
+            [&](const QByteArray& dictionary, const QByteArray* stream) {
+                const int number = newObject();
+                if (stream)
+                    writeStream(number, dictionary, *stream);
+                else
+                    writeObject(number, dictionary);
+                return number;
+            },
+            [](const QByteArray& data) { return pdf::deflate(data, kFontDeflateLevel); });
+        QByteArray resources = "/ProcSet [/PDF /Text] /Font <<";
+        for (size_t f = 0; f < fonts.size(); ++f) {
+            if (!fonts[f])
+                continue;
+            resources += " /F" + QByteArray::number(qulonglong(f)) + ' ' + QByteArray::number(fonts[f]) + " 0 R";
+        }
+        resources += ">>";
+        writeObject(kResources, resources);
+
+        QByteArray kids = "/Type /Pages /Count " + QByteArray::number(qulonglong(m_pageObjects.size())) + " /Kids [";
+        for (size_t i = 0; i < m_pageObjects.size(); ++i) {
+            kids += i % 10 ? " " : "\n";
+            putInt(kids, m_pageObjects[i]);
+            kids += " 0 R";
+        }
+        kids += "]";
+        writeObject(kPages, kids);
+        writeObject(kInfo, "/Creator " + pdfString(creator) + " /Producer " + pdfString(creator) + " /CreationDate (D:" +
+                               QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)");
+        writeObject(kCatalog, "/Type /Catalog /Pages 2 0 R");
+
+        const qint64 xref = m_written + m_buffer.size();
+        QByteArray table = "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size())) + "\n0000000000 65535 f \n";
+        for (size_t i = 1; i < m_offsets.size(); ++i)
+            table += QByteArray::number(m_offsets[i]).rightJustified(10, '0') + " 00000 n \n";
+        table += "trailer\n<</Size " + QByteArray::number(qulonglong(m_offsets.size())) +
+                 " /Root 1 0 R /Info 4 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        output(table);
+    }
+
+    QIODevice* m_out;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+    std::vector<qint64> m_offsets; // by object number; 0 unused
+    std::vector<int> m_pageObjects;
+    std::vector<QSizeF> m_pageSizes; // pt, by page index
+    bool m_begun = false;
+    bool m_ended = false;
+    bool m_failed = false;
+    bool m_unsupported = false;
+
+    pdf::DeflateQueue m_deflate;
+    pdf::FontSet m_fonts;
+
+    // What the painter holds.
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
+    std::vector<QPainterPath> m_clip; // in device units; each intersects the ones before
+    bool m_clipEnabled = false;
+
+    // The page's content and what is in force in it.
+    QByteArray m_content;
+    Emitted m_emitted;
+    std::vector<QPainterPath> m_clipped;
+    bool m_clipDepth = false;
+};
+
+GlyphRunDevice* GlyphRunDevice::of(const QPainter& painter)
+{
+    return dynamic_cast<GlyphRunDevice*>(painter.device());
+}
+
+PdfDevice::PdfDevice(QIODevice* out, const QSizeF& pageMm) : m_engine(std::make_unique<PdfEngine>(out, pageMm)) {}
+
+PdfDevice::~PdfDevice() = default;
+
+void PdfDevice::setCreator(const QString& creator)
+{
+    m_engine->creator = creator;
+}
+
+void PdfDevice::setPageSizeMm(const QSizeF& pageMm)
+{
+    m_engine->pageMm = pageMm;
+}
+
+bool PdfDevice::newPage()
+{
+    return m_engine->newPage();
+}
+
+bool PdfDevice::ok() const
+{
+    return m_engine->ok();
+}
+
+QPaintEngine* PdfDevice::paintEngine() const
+{
+    return m_engine.get();
+}
+
+void PdfDevice::drawGlyphs(QPainter& painter, const QRawFont& font, const QList<quint32>& glyphs,
+                           const QList<QPointF>& positions, bool bold)
+{
+    // The painter hands its state over lazily, before its own next mark: this one is ours.
+    if (QPaintEngine* engine = painter.paintEngine(); engine == m_engine.get())
+        engine->syncState();
+    m_engine->drawGlyphs(font, glyphs, positions, bold);
+}
+
+int PdfDevice::metric(PaintDeviceMetric metric) const
+{
+    const QSizeF mm = m_engine->pageMm;
+    switch (metric) {
+    case PdmWidth: return int(std::lround(mm.width() / kMmPerInch * kPxPerInch));
+    case PdmHeight: return int(std::lround(mm.height() / kMmPerInch * kPxPerInch));
+    case PdmWidthMM: return int(std::lround(mm.width()));
+    case PdmHeightMM: return int(std::lround(mm.height()));
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY: return int(kPxPerInch);
+    case PdmDepth: return 32;
+    case PdmNumColors: return INT_MAX;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    default: return QPaintDevice::metric(metric);
+    }
+}
+
+} // namespace kelvaro

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "glyphrundevice.h"
+
+#include <QPaintDevice>
+#include <QSizeF>
+
+#include <memory>
+
+class QIODevice;
+
+namespace kelvaro {
+
+class PdfEngine;
+
+// A PDF 1.4 writer as a paint device, for pages of rectangles, paths, clips and shaped text:
+// compact page content (one text object per face and run of glyphs, glyph ids with short
+// numbers), each page deflated on worker threads while the next is painted, and the faces
+// embedded at the end as subsets. The device's units are px at 96 per inch from the page's
+// top-left corner; the page size is exact. Images cannot be drawn on it: a page that paints
+// one fails (see ok()).
+//
+// Painting begins the first page; newPage() ends one and begins the next; ending the painter
+// writes the fonts, the page tree and the cross-reference table. The output device is written
+// in order, never sought.
+class PdfDevice : public QPaintDevice, public GlyphRunDevice {
+public:
+    PdfDevice(QIODevice* out, const QSizeF& pageMm);
+    ~PdfDevice() override;
+
+    void setCreator(const QString& creator);
+    // The size of the pages begun from now on.
+    void setPageSizeMm(const QSizeF& pageMm);
+    bool newPage();
+    // False once a write failed or something was painted that this device cannot write.
+    bool ok() const;
+
+    QPaintEngine* paintEngine() const override;
+    void drawGlyphs(QPainter& painter, const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+                    bool bold) override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    std::unique_ptr<PdfEngine> m_engine;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,223 @@
+// Labels written as PDF by our own device, judged by tools we did not write: qpdf checks the
+// file's structure, pdffonts its embedded faces, pdftotext reads its words and pdftoppm draws
+// it; Qt's own PDF writer, painting the same labels, is what the words, places and pixels
+// are held to.
+#include "support/poppler.h"
+#include "support/process.h"
+
+#include "printing/fontmap.h"
+#include "printing/labellayout.h"
+#include "printing/pageoutput.h"
+#include "templates/catalogue.h"
+#include "templates/thermallabel.h"
+
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace kelvaro;
+
+namespace {
+
+RowValues sender()
+{
+    return {{"姓名", "王小明"}, {"手机", "13900001111"}, {"地址", "浙江省杭州市西湖区文三路 100% \"正品\" 店"}, {"签名", "王小明 Sign"}};
+}
+
+// Recipients with the texts a writer of PDF strings can trip over: quotes, percent signs,
+// parentheses and backslashes, Latin and Chinese in one text, a row with nothing at all.
+QList<RowValues> rows()
+{
+    QList<RowValues> out;
+    const QStringList names = {"欧阳秀英", "O'Brien \"Jack\"", "张三", "Anna (Li)", "李四\\王五", "诸葛亮"};
+    const QStringList addresses = {"广东省深圳市南山区科技园 Building 7, Room 1203 \"East\" 50% off",
+                                   "北京市朝阳区建国路88号 (东门) 100%",
+                                   "上海市浦东新区世纪大道1号 <B座> 15F",
+                                   "C:\\路径\\不是地址 % %% %d",
+                                   "杭州市西湖区文三路478号华星时代广场A座",
+                                   "新疆乌鲁木齐市天山区解放南路"};
+    for (int i = 0; i < 18; ++i) {
+        out.push_back({{"姓名", names[i % names.size()]},
+                       {"城市", i % 2 ? QStringLiteral("深圳") : QStringLiteral("Beijing")},
+                       {"手机", QStringLiteral("138%1").arg(12345678 + i * 7919)},
+                       {"地址", addresses[i % addresses.size()]},
+                       {"内件品名", i % 3 ? QStringLiteral("衬衫 T-shirt") : QStringLiteral("书 100%")},
+                       {"数量", QString::number(i % 9 + 1)},
+                       {"备注", i % 4 ? QStringLiteral("易碎 \"fragile\"") : QString()},
+                       {"运单号", QString::number(770144272514LL + 4 * i)}});
+    }
+    out.insert(5, RowValues{});
+    return out;
+}
+
+PrintSource labels(const QList<RowValues>& recipients)
+{
+    LabelState state;
+    state.date = QStringLiteral("2026-03-05");
+    return PrintSource(int(recipients.size()), [recipients, state](int i) -> PrintPage {
+        return layoutLabel(thermalLabel(), sender(), recipients[i], state);
+    });
+}
+
+// The same pages through Qt's PDF writer.
+bool writeWithQt(const QString& path, const PrintSource& source)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    return printPages(writer, source);
+}
+
+// Dark dots of one image with no dark dot within one dot of them in the other, both ways:
+// what differs beyond the edges two rasterisers smooth each their own way.
+int unmatchedInk(const QImage& a, const QImage& b, int* ink)
+{
+    const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+    const auto darkNear = [&](const QImage& img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (qGray(img.pixel(x + dx, y + dy)) < 192)
+                    return true;
+        return false;
+    };
+    int unmatched = 0;
+    *ink = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            if (qGray(a.pixel(x, y)) < 128) {
+                ++*ink;
+                unmatched += !darkNear(b, x, y);
+            }
+            if (qGray(b.pixel(x, y)) < 128)
+                unmatched += !darkNear(a, x, y);
+        }
+    return unmatched;
+}
+
+} // namespace
+
+class TestLabelPdf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fileIsSoundAndFacesAreSubsets();
+    void wordsAndPlacesAsQtWritesThem();
+    void looksAsQtDrawsIt();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_ours;
+    QString m_qts;
+};
+
+void TestLabelPdf::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    fonts::installSubstitutions();
+    for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "pdftoppm", "pdfinfo"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    m_ours = m_dir.filePath(QStringLiteral("ours.pdf"));
+    m_qts = m_dir.filePath(QStringLiteral("qt.pdf"));
+    QString error;
+    QVERIFY2(writePdf(m_ours, labels(rows()), &error), qPrintable(error));
+    QVERIFY(writeWithQt(m_qts, labels(rows())));
+}
+
+void TestLabelPdf::fileIsSoundAndFacesAreSubsets()
+{
+    const test::ProcessResult check = test::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_ours});
+    QVERIFY2(check.code == 0 && check.out.contains(QStringLiteral("No syntax or stream encoding errors")) &&
+                 !check.out.contains(QStringLiteral("WARNING")) && check.err.isEmpty(),
+             qPrintable(check.out + check.err));
+
+    // Every label's page, at the label's size to the hundredth of a point (100.01 x 180.45 mm).
+    const QList<QSizeF> sizes = test::poppler::pageSizes(m_ours);
+    QCOMPARE(sizes.size(), rows().size());
+    for (const QSizeF& size : sizes)
+        QVERIFY2(qAbs(size.width() - 283.49) < 0.01 && qAbs(size.height() - 511.51) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
+
+    // The label's three faces, each embedded once as a subset with a map back to Unicode.
+    const test::ProcessResult fonts = test::runProgram(QStringLiteral("pdffonts"), {m_ours});
+    QCOMPARE(fonts.code, 0);
+    static const QRegularExpression line(QStringLiteral("^([A-Z]{6})\\+(\\S+)\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes\\s+\\d+\\s+0$"));
+    QStringList faces;
+    const QStringList lines = fonts.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    for (const QString& l : lines) {
+        const QRegularExpressionMatch m = line.match(l.trimmed());
+        QVERIFY2(m.hasMatch(), qPrintable(l));
+        faces << m.captured(2).toLower();
+    }
+    QCOMPARE(faces.size(), 3);
+    for (const char* face : {"wenquanyizenheimono", "umingcn", "kelvarosonglatin"})
+        QVERIFY2(std::any_of(faces.begin(), faces.end(), [&](const QString& f) { return f.contains(QLatin1String(face)); }),
+                 qPrintable(faces.join(QLatin1Char(' '))));
+    // A subset: the whole Chinese faces are megabytes each.
+    QVERIFY2(QFileInfo(m_ours).size() < 400 * 1024, qPrintable(QString::number(QFileInfo(m_ours).size())));
+}
+
+void TestLabelPdf::wordsAndPlacesAsQtWritesThem()
+{
+    const QList<QList<test::poppler::Word>> ours = test::poppler::words(m_ours), qts = test::poppler::words(m_qts);
+    QCOMPARE(ours.size(), rows().size());
+    QCOMPARE(qts.size(), ours.size());
+    constexpr qreal kTolerancePt = 0.3 * 72 / 25.4;
+    int words = 0;
+    for (qsizetype p = 0; p < ours.size(); ++p) {
+        QStringList mine, theirs;
+        for (const test::poppler::Word& w : ours[p])
+            mine << w.text;
+        for (const test::poppler::Word& w : qts[p])
+            theirs << w.text;
+        QCOMPARE(mine, theirs);
+        for (qsizetype i = 0; i < ours[p].size(); ++i, ++words) {
+            const QRectF a = ours[p][i].box, b = qts[p][i].box;
+            QVERIFY2(qAbs(a.left() - b.left()) < kTolerancePt && qAbs(a.top() - b.top()) < kTolerancePt &&
+                         qAbs(a.right() - b.right()) < kTolerancePt && qAbs(a.bottom() - b.bottom()) < kTolerancePt,
+                     qPrintable(QStringLiteral("page %1 \"%2\": (%3, %4, %5, %6) against (%7, %8, %9, %10) pt")
+                                    .arg(p + 1)
+                                    .arg(ours[p][i].text)
+                                    .arg(a.left())
+                                    .arg(a.top())
+                                    .arg(a.right())
+                                    .arg(a.bottom())
+                                    .arg(b.left())
+                                    .arg(b.top())
+                                    .arg(b.right())
+                                    .arg(b.bottom())));
+        }
+    }
+    QVERIFY(words > 500);
+    // The awkward texts read back as typed.
+    QStringList first;
+    for (const test::poppler::Word& w : ours[0])
+        first << w.text;
+    // pdftotext -bbox writes its words as HTML.
+    const QString page = first.join(QLatin1Char(' '))
+                             .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                             .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                             .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    for (const char* text : {"\"East\"", "50%", "100%", "\" 正品 \"", "2026-03-05", "770144272514", "Building 7, Room 1203"})
+        QVERIFY2(page.contains(QString::fromUtf8(text)), qPrintable(text + QStringLiteral(" not in: ") + page));
+}
+
+void TestLabelPdf::looksAsQtDrawsIt()
+{
+    constexpr int kDpi = 150;
+    for (int page : {1, 2, 6, 9}) {
+        const QImage ours = test::poppler::rasterise(m_ours, page, kDpi), qts = test::poppler::rasterise(m_qts, page, kDpi);
+        QVERIFY(!ours.isNull() && !qts.isNull());
+        QVERIFY(qAbs(ours.width() - qts.width()) <= 1 && qAbs(ours.height() - qts.height()) <= 2);
+        int ink = 0;
+        const int unmatched = unmatchedInk(ours, qts, &ink);
+        QVERIFY2(ink > 5000 && unmatched * 200 < ink,
+                 qPrintable(QStringLiteral("page %1: %2 of %3 dark dots without a match").arg(page).arg(unmatched).arg(ink)));
+    }
+}
+
+QTEST_MAIN(TestLabelPdf)
+#include "tst_labelpdf.moc"
