@@ -1,20 +1,24 @@
 #include "pdfdevice.h"
 
 #include "deflatequeue.h"
+#include "pdfdocument.h"
 #include "pdffonts.h"
+#include "pdfsyntax.h"
 
-#include <QDateTime>
 #include <QIODevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextItem>
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 namespace kelvaro {
+
+using pdf::put;
+using pdf::putHex4;
+using pdf::putInt;
 
 namespace {
 
@@ -23,51 +27,12 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kPtPerPx = 72.0 / kPxPerInch;
 
 // Pages' content compressed on a worker, a few pages behind the one being painted (by
-// Huffman coding alone, see Deflater). The fonts, compressed once, at zlib's default level.
+// Huffman coding alone, see Deflater).
 constexpr int kDeflateWorkers = 1;
 constexpr int kPagesWaiting = 8;
 constexpr int kDeflateLevel = 1;
-constexpr int kFontDeflateLevel = 6;
 // A label's content is a few kilobytes: room for it at once.
 constexpr qsizetype kContentReserve = 16 * 1024;
-// The output is handed to the device in pieces of this size.
-constexpr qsizetype kWriteChunk = 256 * 1024;
-
-// A number as short as it can be written at the given number of decimals: "12.5", "0", "-3".
-void put(QByteArray& out, double v, int decimals = 3)
-{
-    char buffer[48];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) {
-        out += '0';
-        return;
-    }
-    char* last = end;
-    if (decimals > 0) {
-        while (last[-1] == '0')
-            --last;
-        if (last[-1] == '.')
-            --last;
-    }
-    if (last - buffer == 2 && buffer[0] == '-' && buffer[1] == '0')
-        out += '0';
-    else
-        out.append(buffer, last - buffer);
-}
-
-void putInt(QByteArray& out, long long v)
-{
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, ec == std::errc() ? end - buffer : 0);
-}
-
-void putHex4(QByteArray& out, quint32 v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const char hex[4] = {digits[v >> 12 & 15], digits[v >> 8 & 15], digits[v >> 4 & 15], digits[v & 15]};
-    out.append(hex, 4);
-}
 
 bool axisAligned(const QTransform& t)
 {
@@ -80,16 +45,6 @@ double lengthScale(const QTransform& t)
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
-QByteArray pdfString(const QString& text)
-{
-    // UTF-16BE with its byte order mark, as hex.
-    QByteArray out = "<FEFF";
-    for (QChar c : text)
-        putHex4(out, c.unicode());
-    out += '>';
-    return out;
-}
-
 } // namespace
 
 // The paint engine does the writing: the document's objects in order, a page's content as it
@@ -97,7 +52,7 @@ QByteArray pdfString(const QString& text)
 class PdfEngine : public QPaintEngine {
 public:
     PdfEngine(QIODevice* out, const QSizeF& size)
-        : QPaintEngine(QPaintEngine::AllFeatures), m_out(out), m_deflate(kDeflateWorkers, kPagesWaiting, kDeflateLevel)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_document(out), m_deflate(kDeflateWorkers, kPagesWaiting, kDeflateLevel)
     {
         pageMm = size;
     }
@@ -105,15 +60,14 @@ public:
     QString creator;
     QSizeF pageMm; // of the pages begun from now on
 
-    bool ok() const { return !m_failed && !m_unsupported; }
+    bool ok() const { return !m_document.failed() && !m_unsupported; }
 
     bool begin(QPaintDevice*) override
     {
         if (m_begun)
             return false;
         m_begun = true;
-        m_offsets.assign(kFirstFree, -1);
-        output("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        m_document.begin();
         beginPage();
         return ok();
     }
@@ -125,8 +79,7 @@ public:
         m_ended = true;
         endPage();
         writeFinishedPages(true);
-        writeTrailer();
-        flush();
+        m_document.finish(m_fonts, creator);
         return ok();
     }
 
@@ -327,8 +280,6 @@ public:
     }
 
 private:
-    static constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4, kFirstFree = 5;
-
     struct Emitted {
         QRgb fill = qRgb(0, 0, 0);
         QRgb stroke = qRgb(0, 0, 0);
@@ -563,127 +514,19 @@ private:
         m_content += "f\n";
     }
 
-    // --- the document
-
-    void output(const QByteArray& bytes)
-    {
-        m_buffer += bytes;
-        if (m_buffer.size() >= kWriteChunk)
-            flush();
-    }
-
-    void flush()
-    {
-        if (m_buffer.isEmpty())
-            return;
-        if (!m_failed && m_out->write(m_buffer) != m_buffer.size())
-            m_failed = true;
-        m_written += m_buffer.size();
-        m_buffer.clear();
-    }
-
-    int newObject()
-    {
-        m_offsets.push_back(-1);
-        return int(m_offsets.size()) - 1;
-    }
-
-    void beginObject(int number)
-    {
-        m_offsets[size_t(number)] = m_written + m_buffer.size();
-        QByteArray head;
-        putInt(head, number);
-        head += " 0 obj\n";
-        output(head);
-    }
-
-    void writeObject(int number, const QByteArray& dictionary)
-    {
-        beginObject(number);
-        output("<<" + dictionary + ">>\nendobj\n");
-    }
-
-    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data)
-    {
-        beginObject(number);
-        output("<<" + dictionary + " /Length " + QByteArray::number(data.size()) + ">>\nstream\n");
-        output(data);
-        output("\nendstream\nendobj\n");
-    }
-
     // The pages whose content is compressed, in order; with `all`, every page given.
     void writeFinishedPages(bool all)
     {
         QByteArray data;
         int page = 0;
-        while (m_deflate.take(&data, &page, all)) {
-            const int contents = newObject();
-            writeStream(contents, "/Filter /FlateDecode", data);
-            const int object = newObject();
-            m_pageObjects.push_back(object);
-            const QSizeF pt = m_pageSizes[size_t(page)];
-            QByteArray dictionary = "/Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-            put(dictionary, pt.width(), 4);
-            dictionary += ' ';
-            put(dictionary, pt.height(), 4);
-            dictionary += "] /Resources 3 0 R /Contents ";
-            putInt(dictionary, contents);
-            dictionary += " 0 R";
-            writeObject(object, dictionary);
-        }
+        while (m_deflate.take(&data, &page, all))
+            m_document.addPage(data, m_pageSizes[size_t(page)]);
     }
 
-    void writeTrailer()
-    {
-        const std::vector<int> fonts = m_fonts.write(
-            [&](const QByteArray& dictionary, const QByteArray* stream) {
-                const int number = newObject();
-                if (stream)
-                    writeStream(number, dictionary, *stream);
-                else
-                    writeObject(number, dictionary);
-                return number;
-            },
-            [](const QByteArray& data) { return pdf::deflate(data, kFontDeflateLevel); });
-        QByteArray resources = "/ProcSet [/PDF /Text] /Font <<";
-        for (size_t f = 0; f < fonts.size(); ++f) {
-            if (!fonts[f])
-                continue;
-            resources += " /F" + QByteArray::number(qulonglong(f)) + ' ' + QByteArray::number(fonts[f]) + " 0 R";
-        }
-        resources += ">>";
-        writeObject(kResources, resources);
-
-        QByteArray kids = "/Type /Pages /Count " + QByteArray::number(qulonglong(m_pageObjects.size())) + " /Kids [";
-        for (size_t i = 0; i < m_pageObjects.size(); ++i) {
-            kids += i % 10 ? " " : "\n";
-            putInt(kids, m_pageObjects[i]);
-            kids += " 0 R";
-        }
-        kids += "]";
-        writeObject(kPages, kids);
-        writeObject(kInfo, "/Creator " + pdfString(creator) + " /Producer " + pdfString(creator) + " /CreationDate (D:" +
-                               QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)");
-        writeObject(kCatalog, "/Type /Catalog /Pages 2 0 R");
-
-        const qint64 xref = m_written + m_buffer.size();
-        QByteArray table = "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size())) + "\n0000000000 65535 f \n";
-        for (size_t i = 1; i < m_offsets.size(); ++i)
-            table += QByteArray::number(m_offsets[i]).rightJustified(10, '0') + " 00000 n \n";
-        table += "trailer\n<</Size " + QByteArray::number(qulonglong(m_offsets.size())) +
-                 " /Root 1 0 R /Info 4 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-        output(table);
-    }
-
-    QIODevice* m_out;
-    QByteArray m_buffer;
-    qint64 m_written = 0;
-    std::vector<qint64> m_offsets; // by object number; 0 unused
-    std::vector<int> m_pageObjects;
+    pdf::PdfDocument m_document;
     std::vector<QSizeF> m_pageSizes; // pt, by page index
     bool m_begun = false;
     bool m_ended = false;
-    bool m_failed = false;
     bool m_unsupported = false;
 
     pdf::DeflateQueue m_deflate;

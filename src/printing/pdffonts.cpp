@@ -1,4 +1,5 @@
 #include "pdffonts.h"
+#include "pdfsyntax.h"
 
 #include <QFile>
 #include <QFont>
@@ -128,7 +129,9 @@ FaceFile faceFileOf(const QRawFont& font)
 
 QByteArray hex4(quint32 v)
 {
-    return QByteArray::number(v, 16).rightJustified(4, '0').toUpper();
+    QByteArray out;
+    putHex4(out, v & 0xffff);
+    return out;
 }
 
 QByteArray utf16Hex(quint32 cp)
