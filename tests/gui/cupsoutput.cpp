@@ -2,13 +2,18 @@
 
 #include "support/poppler.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -163,6 +168,29 @@ int inkMismatch(const QImage& a, const QImage& b, int slack)
     const QImage ga = greyMask(a);
     const QImage gb = greyMask(b);
     return inkAwayFrom(ga, gb, slack) + inkAwayFrom(gb, ga, slack);
+}
+
+bool printAndCancel(QWidget* window, QAbstractButton* print)
+{
+    bool cancelled = false;
+    QTimer::singleShot(0, window, [window, &cancelled] {
+        if (auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))) {
+            progress->cancel();
+            cancelled = true;
+        }
+    });
+    print->click();
+    return cancelled;
+}
+
+bool nothingPrinted(const QString& jobName)
+{
+    QElapsedTimer settling;
+    settling.start();
+    while (!queueEmpty() && settling.elapsed() < 60000)
+        QTest::qWait(100);
+    QTest::qWait(1000);
+    return queueEmpty() && waitForPdfs(jobName, 1, 2000).isEmpty();
 }
 
 } // namespace kelvaro::test::cups

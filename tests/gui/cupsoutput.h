@@ -12,6 +12,9 @@
 
 #include <vector>
 
+class QAbstractButton;
+class QWidget;
+
 namespace kelvaro::test::cups {
 
 // True when the CUPS scheduler answers.
@@ -48,5 +51,12 @@ int inkIn(const QImage& grey, const QRect& rect);
 // tolerated.
 int inkMismatch(const QImage& a, const QImage& b, int slack = 2);
 int inkCount(const QImage& grey);
+
+// Clicks a print button of `window` and presses 取消 of its progress window as soon as the job
+// lets the window breathe; true when there was a progress window to cancel.
+bool printAndCancel(QWidget* window, QAbstractButton* print);
+
+// After the queue has settled, no PDF whose name holds `jobName` has arrived.
+bool nothingPrinted(const QString& jobName);
 
 } // namespace kelvaro::test::cups

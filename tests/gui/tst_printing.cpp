@@ -353,21 +353,9 @@ void TestPrinting::previewPrintsThePagesAgain()
 void TestPrinting::cancelledJobPrintsNothing()
 {
     TemplatePrintWindow* window = open(TemplateWindow::RecipientBatch, 15, QStringLiteral("cancel"));
-    // Cancel from the progress window as soon as the job lets the window breathe.
-    bool cancelled = false;
-    QTimer::singleShot(0, window, [window, &cancelled] {
-        if (auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))) {
-            progress->cancel();
-            cancelled = true;
-        }
-    });
-    test::inWindow<QToolButton>(window, QStringLiteral("SpeedButton2"))->click();
-    QVERIFY(cancelled);
+    QVERIFY(cups::printAndCancel(window, test::inWindow<QToolButton>(window, QStringLiteral("SpeedButton2"))));
     QVERIFY(f.messages.shown().isEmpty());
-    // Nothing reaches the printer: after the queue has settled there is no file of this job.
-    QTRY_VERIFY_WITH_TIMEOUT(cups::queueEmpty(), 60000);
-    QTest::qWait(1000);
-    QVERIFY(cups::waitForPdfs(m_job, 1, 2000).isEmpty());
+    QVERIFY(cups::nothingPrinted(m_job));
     QVERIFY(window->isVisible());
 }
 

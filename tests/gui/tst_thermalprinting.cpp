@@ -130,21 +130,9 @@ void TestThermalPrinting::cancelledJobPrintsNothing()
         rows.push_back({{"姓名", QStringLiteral("收件人%1").arg(i + 1)}, {"运单号", QString::number(771234567890LL + i)}});
     f.start({{{"姓名", "寄件人甲"}}}, rows);
     ThermalPrintWindow* w = open(TemplateWindow::RecipientBatch, QStringLiteral("cancel"));
-    // Cancel from the progress window as soon as the job lets the window breathe.
-    bool cancelled = false;
-    QTimer::singleShot(0, w, [w, &cancelled] {
-        if (auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"))) {
-            progress->cancel();
-            cancelled = true;
-        }
-    });
-    test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))->click();
-    QVERIFY(cancelled);
+    QVERIFY(cups::printAndCancel(w, test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))));
     QVERIFY(f.messages.shown().isEmpty());
-    // Nothing reaches the printer: after the queue has settled there is no file of this job.
-    QTRY_VERIFY_WITH_TIMEOUT(cups::queueEmpty(), 60000);
-    QTest::qWait(1000);
-    QVERIFY(cups::waitForPdfs(m_job, 1, 2000).isEmpty());
+    QVERIFY(cups::nothingPrinted(m_job));
     QVERIFY(w->isVisible());
 }
 
