@@ -9,6 +9,8 @@
 // usage: bench_thermal [RUNS] [--no-peer]
 #include "bookdata.h"
 
+#include "books/workbook/workbookreader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,36 +32,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// One CSV line as Python's csv module writes it: fields quoted when they need it.
-QStringList csvFields(const QString& line)
-{
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            fields << field;
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields << field;
-    return fields;
 }
 
 // A data.mdb with the first `rows` rows of the CSV as the recipient book (its first eleven
@@ -150,12 +122,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_thermal: cannot run %s/gen_csv.py\n", qPrintable(peerDir));
         return 1;
     }
-    QFile csvFile(csvPath);
-    csvFile.open(QIODevice::ReadOnly);
+    // Read as the import reads a .csv; the first row holds the titles.
     QList<QStringList> csv;
-    const QStringList lines = QString::fromUtf8(csvFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (int i = 1; i < lines.size(); ++i)
-        csv << csvFields(lines[i]);
+    try {
+        const QList<kelvaro::workbook::SheetRow> sheet = kelvaro::workbook::readSheet(csvPath, QStringLiteral("Sheet1"));
+        for (qsizetype i = 1; i < sheet.size(); ++i)
+            csv << sheet[i].cells;
+    } catch (const kelvaro::workbook::WorkbookError& e) {
+        std::fprintf(stderr, "bench_thermal: cannot read %s: %s\n", qPrintable(csvPath), e.what());
+        return 1;
+    }
 
     std::printf("Thermal labels to PDF, kelvaro render --thermal --batch, whole process, median of %d runs\n", runs);
     std::printf("%8s %10s %12s %14s  %s\n", "labels", "median s", "ms/label", "peak MiB", "check");

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTest>
@@ -191,6 +193,16 @@ bool nothingPrinted(const QString& jobName)
         QTest::qWait(100);
     QTest::qWait(1000);
     return queueEmpty() && waitForPdfs(jobName, 1, 2000).isEmpty();
+}
+
+RefusingQueue::RefusingQueue() : m_name(QPrinterInfo::defaultPrinter().printerName())
+{
+    m_refusing = QProcess::execute(QStringLiteral("cupsreject"), {m_name}) == 0;
+}
+
+RefusingQueue::~RefusingQueue()
+{
+    QProcess::execute(QStringLiteral("cupsaccept"), {m_name});
 }
 
 } // namespace kelvaro::test::cups

@@ -59,4 +59,19 @@ bool printAndCancel(QWidget* window, QAbstractButton* print);
 // After the queue has settled, no PDF whose name holds `jobName` has arrived.
 bool nothingPrinted(const QString& jobName);
 
+// The default queue refuses jobs (cupsreject) for as long as this lives, then takes them again.
+class RefusingQueue {
+public:
+    RefusingQueue();
+    ~RefusingQueue();
+    RefusingQueue(const RefusingQueue&) = delete;
+    RefusingQueue& operator=(const RefusingQueue&) = delete;
+    const QString& name() const { return m_name; }
+    bool refusing() const { return m_refusing; }
+
+private:
+    QString m_name;
+    bool m_refusing = false;
+};
+
 } // namespace kelvaro::test::cups

@@ -387,16 +387,12 @@ void TestPrinting::previewPrintsAgainAfterACancel()
 
 void TestPrinting::refusingQueueIsReported()
 {
-    const QString queue = QPrinterInfo::defaultPrinter().printerName();
-    QCOMPARE(QProcess::execute(QStringLiteral("cupsreject"), {queue}), 0);
-    struct Accept {
-        QString queue;
-        ~Accept() { QProcess::execute(QStringLiteral("cupsaccept"), {queue}); }
-    } acceptAgain{queue};
+    const cups::RefusingQueue queue;
+    QVERIFY(queue.refusing());
     TemplatePrintWindow* window = open(TemplateWindow::RecipientSingle, 1, QStringLiteral("refused"));
     test::inWindow<QToolButton>(window, QStringLiteral("SpeedButton2"))->click();
     // Told, not reported as printed.
-    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue)});
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue.name())});
     QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
     QVERIFY(window->isVisible());
 }

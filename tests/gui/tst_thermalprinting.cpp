@@ -138,17 +138,13 @@ void TestThermalPrinting::cancelledJobPrintsNothing()
 
 void TestThermalPrinting::refusingQueueIsReported()
 {
-    const QString queue = QPrinterInfo::defaultPrinter().printerName();
-    QCOMPARE(QProcess::execute(QStringLiteral("cupsreject"), {queue}), 0);
-    struct Accept {
-        QString queue;
-        ~Accept() { QProcess::execute(QStringLiteral("cupsaccept"), {queue}); }
-    } acceptAgain{queue};
+    const cups::RefusingQueue queue;
+    QVERIFY(queue.refusing());
     f.start({{{"姓名", "寄件人甲"}}}, {{{"姓名", "收件人"}, {"运单号", "771234567890"}}});
     ThermalPrintWindow* w = open(TemplateWindow::RecipientSingle, QStringLiteral("refused"));
     test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))->click();
     // Told, not reported as printed.
-    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue)});
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue.name())});
     QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
     QVERIFY(w->isVisible());
 }
