@@ -16,9 +16,11 @@ start)
   started_pid=$(sed -n 's/^cupsd=//p' "$state" 2>/dev/null || true)
   added_queue=$(sed -n 's/^queue=//p' "$state" 2>/dev/null || true)
   if ! cups_running; then
-    "${sudo[@]}" cupsd
+    # In the foreground, as our own child: $! is the cupsd we started, never one that
+    # someone else runs on this machine.
+    "${sudo[@]}" cupsd -f < /dev/null > /dev/null 2>&1 &
+    started_pid=$!
     for _ in $(seq 50); do cups_running && break; sleep 0.1; done
-    started_pid=$(pgrep -o -x cupsd || true)
   fi
   if ! lpstat -p PDF > /dev/null 2>&1; then
     "${sudo[@]}" lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
@@ -35,7 +37,9 @@ stop)
     if [[ -n "$added_queue" ]]; then
       "${sudo[@]}" lpadmin -x PDF 2>/dev/null || true
     fi
-    if [[ -n "$started_pid" && $(ps -p "$started_pid" -o comm= 2>/dev/null) == cupsd ]]; then
+    # The process start made (sudo passes a kill on to the cupsd it runs), if it still runs.
+    comm=$(ps -p "${started_pid:-0}" -o comm= 2>/dev/null || true)
+    if [[ -n "$started_pid" && ( $comm == cupsd || $comm == sudo ) ]]; then
       "${sudo[@]}" kill "$started_pid" 2>/dev/null || true
     fi
   fi
