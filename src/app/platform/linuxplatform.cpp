@@ -214,7 +214,9 @@ void LinuxPlatform::openHelp(const QString& helpFile, const QString& htmlFallbac
                                               QStringLiteral("application/vnd.ms-htmlhelp")});
     const bool answered = query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit;
     const bool hasHandler = answered && !query.readAllStandardOutput().trimmed().isEmpty();
-    const QString target = hasHandler || htmlFallback.isEmpty() ? helpFile : htmlFallback;
+    // The .chm is built only where chmcmd was at hand; the pages are always there.
+    const bool chmUsable = hasHandler && QFileInfo::exists(helpFile);
+    const QString target = chmUsable || htmlFallback.isEmpty() ? helpFile : htmlFallback;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
 }
 
