@@ -9,7 +9,6 @@
 #include "consolemessages.h"
 #include "app/printwindows/templateprintwindow.h"
 #include "books/mainbooks.h"
-#include "printing/allocator.h"
 #include "printing/fontmap.h"
 #include "printing/pageoutput.h"
 
@@ -115,7 +114,6 @@ int measure(int rows, int runs)
 
 int main(int argc, char** argv)
 {
-    keepPageBuffersForReuse(); // as the program's main() does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,10 +1,8 @@
 #include "app/cli/commandline.h"
 #include "app/startup.h"
-#include "printing/allocator.h"
 
 int main(int argc, char** argv)
 {
-    kelvaro::keepPageBuffersForReuse();
     // Without arguments this is the desktop program; with them, a command without windows.
     if (argc > 1)
         return kelvaro::cli::run(argc, argv);
