@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <functional>
@@ -28,8 +29,8 @@ const QColor kRule(0xb6, 0xc0, 0xcc);
 const QColor kPaper(Qt::white);
 const QColor kGrey(0xe6, 0xeb, 0xf1);
 
-// Most icons are drawn on a 48 x 48 grid and scaled; the program icon on 256 x 256,
-// the grid of its SVG twin (resources/kelvaro.svg).
+// Most icons are drawn on a 48 x 48 grid and scaled; the program icon is the SVG
+// resources/kelvaro.svg, on its 256 x 256 grid.
 constexpr qreal kGrid = 48.0;
 constexpr qreal kAppGrid = 256.0;
 
@@ -181,43 +182,12 @@ void printedSheet(QPainter& p, const QRectF& r)
     p.drawLine(QPointF(r.left() + 4, r.top() + 10.5), QPointF(r.right() - 4, r.top() + 10.5));
 }
 
-// The program icon on the 256 grid: a parcel with a blue tape and a waybill label.
-// resources/kelvaro.svg draws the same shapes.
+// The program icon: a parcel with a blue tape and a waybill label, drawn from the same SVG
+// file that the desktop launcher shows.
 void parcel(QPainter& p)
 {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 40));
-    p.drawEllipse(QPointF(128, 234), 100, 14);
-
-    const QPolygonF top({{128, 22}, {234, 68}, {128, 114}, {22, 68}});
-    const QPolygonF left({{22, 68}, {128, 114}, {128, 236}, {22, 190}});
-    const QPolygonF right({{128, 114}, {234, 68}, {234, 190}, {128, 236}});
-    p.setBrush(QColor(0xf7, 0xb2, 0x5c));
-    p.drawPolygon(top);
-    p.setBrush(QColor(0xf0, 0x8c, 0x1a));
-    p.drawPolygon(left);
-    p.setBrush(QColor(0xd4, 0x72, 0x0c));
-    p.drawPolygon(right);
-
-    p.setBrush(kBlue);
-    p.drawPolygon(QPolygonF({{64, 62}, {86, 52.4}, {192, 98.4}, {170, 108}}));
-    p.drawPolygon(QPolygonF({{170, 108}, {192, 98.4}, {192, 216.4}, {170, 226}}));
-
-    // The label lies on the left face: x runs along its lower edge, y straight down.
-    p.save();
-    p.setTransform(QTransform(1, 0.434, 0, 1, 22, 68), true);
-    p.setBrush(kPaper);
-    p.drawRoundedRect(QRectF(14, 24, 78, 82), 5, 5);
-    p.setBrush(kBlue);
-    p.drawRect(QRectF(14, 29, 78, 14));
-    p.setBrush(kInk);
-    const qreal bars[][2] = {{22, 5}, {30, 3}, {36, 7}, {46, 3}, {52, 5}, {60, 3}, {66, 7}, {76, 4}};
-    for (const auto& bar : bars)
-        p.drawRect(QRectF(bar[0], 52, bar[1], 24));
-    p.setBrush(kRule);
-    p.drawRect(QRectF(22, 84, 62, 5));
-    p.drawRect(QRectF(22, 94, 40, 5));
-    p.restore();
+    QSvgRenderer svg(QStringLiteral(":/app/kelvaro.svg"));
+    svg.render(&p, QRectF(0, 0, kAppGrid, kAppGrid));
 }
 
 // ---- the icons, each on the 48 grid ----

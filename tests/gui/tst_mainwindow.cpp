@@ -4,6 +4,7 @@
 #include "support/scriptedmessageservice.h"
 #include "support/testdatabase.h"
 
+#include "app/artwork.h"
 #include "app/clickablelabel.h"
 #include "app/mainwindow.h"
 #include "app/platform/linuxplatform.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -60,6 +62,7 @@ private slots:
     void lateStartupFailureGivesBackTheHotKey();
     void desktopShortcutIsWritten();
     void desktopFolderIsMadeWhereUserDirsSay();
+    void windowIconIsTheLauncherPicture();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -483,6 +486,34 @@ void TestMainWindow::desktopFolderIsMadeWhereUserDirsSay()
     LinuxPlatform given(home.filePath(QStringLiteral("a/b")));
     given.writeDesktopShortcut(program);
     QVERIFY(QFile::exists(home.filePath(QStringLiteral("a/b/Kelvaro.desktop"))));
+}
+
+void TestMainWindow::windowIconIsTheLauncherPicture()
+{
+    // The launcher shows kelvaro.svg beside the program; the icon the program gives its windows must be the same
+    // picture, as librsvg (not Qt) draws that file.
+    const QString svg = QFileInfo(qEnvironmentVariable("KELVARO_EXECUTABLE")).dir().filePath(QStringLiteral("kelvaro.svg"));
+    QVERIFY2(QFile::exists(svg), qPrintable(svg));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("icon.png"));
+    QCOMPARE(QProcess::execute(QStringLiteral("rsvg-convert"), {QStringLiteral("-w"), QStringLiteral("64"),
+                                                               QStringLiteral("-h"), QStringLiteral("64"),
+                                                               QStringLiteral("-o"), png, svg}),
+             0);
+    const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = artwork::icon(artwork::Icon::AppIcon).pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.size(), QSize(64, 64));
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb a = expected.pixel(x, y), b = shown.pixel(x, y);
+            inked += qAlpha(a) > 128;
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            differing += d > 48; // antialiasing of two renderers differs along edges
+        }
+    QVERIFY2(inked > 64 * 64 / 3, "the launcher picture is mostly empty");
+    QVERIFY2(differing < 64 * 64 / 50, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
 }
 
 QTEST_MAIN(TestMainWindow)
