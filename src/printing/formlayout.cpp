@@ -14,48 +14,6 @@ namespace kelvaro {
 
 namespace {
 
-struct CourierStyle {
-    const char* captionPrefix; // start of the menu caption
-    const char* title;
-    QRgb color;
-};
-
-// Our own header text and ink colour per courier.
-constexpr CourierStyle kCouriers[] = {
-    {"EMS", "EMS 邮政特快专递", qRgb(0, 110, 60)},
-    {"申通", "申通快递 STO EXPRESS", qRgb(190, 70, 20)},
-    {"天天", "天天快递 TTK EXPRESS", qRgb(0, 80, 160)},
-    {"韵达", "韵达快递 YUNDA EXPRESS", qRgb(100, 50, 140)},
-    {"国通", "国通快递 GTO EXPRESS", qRgb(30, 90, 170)},
-    {"汇通", "汇通快递 HTKY EXPRESS", qRgb(190, 30, 30)},
-    {"CCES", "CCES 快递 CCES EXPRESS", qRgb(0, 115, 115)},
-    {"速尔", "速尔快递 SURE EXPRESS", qRgb(20, 100, 50)},
-    {"顺丰", "顺丰速运 SF EXPRESS", qRgb(50, 50, 50)},
-    {"中通", "中通快递 ZTO EXPRESS", qRgb(20, 60, 150)},
-    {"圆通", "圆通速递 YTO EXPRESS", qRgb(110, 40, 130)},
-    {"宅急送", "宅急送 ZJS EXPRESS", qRgb(200, 70, 20)},
-    {"德邦", "德邦物流 DEPPON LOGISTICS", qRgb(0, 70, 140)},
-    {"全一", "全一快递 UAPEX EXPRESS", qRgb(170, 30, 60)},
-    {"能达", "能达速递 ND EXPRESS", qRgb(0, 100, 100)},
-    {"信丰", "信丰物流 XF LOGISTICS", qRgb(150, 70, 0)},
-    {"联昊通", "联昊通速递 LHT EXPRESS", qRgb(30, 110, 60)},
-    {"增益", "增益速递 ZY EXPRESS", qRgb(170, 40, 40)},
-    {"安捷", "安捷快递 ANJIE EXPRESS", qRgb(40, 80, 160)},
-    {"快捷", "快捷速递 FAST EXPRESS", qRgb(180, 50, 50)},
-    {"龙邦", "龙邦物流 LB LOGISTICS", qRgb(20, 90, 150)},
-    {"全峰", "全峰快递 QF EXPRESS", qRgb(180, 20, 40)},
-    {"优速", "优速快递 UC EXPRESS", qRgb(30, 80, 170)},
-};
-
-const CourierStyle& styleOf(const WaybillTemplate& waybill)
-{
-    for (const CourierStyle& style : kCouriers)
-        if (waybill.courier.startsWith(QString::fromUtf8(style.captionPrefix)))
-            return style;
-    static const CourierStyle plain{"", "", qRgb(60, 60, 60)};
-    return plain;
-}
-
 // 模板一 … 模板五: 1 … 5; 0 for a courier with one form.
 int variantNumber(const WaybillTemplate& waybill)
 {
@@ -206,13 +164,12 @@ std::optional<std::pair<QRectF, size_t>> findSpace(const Occupancy& space, const
 
 QString courierTitle(const WaybillTemplate& waybill)
 {
-    const QString title = QString::fromUtf8(styleOf(waybill).title);
-    return title.isEmpty() ? waybill.courier : title;
+    return waybill.formTitle.isEmpty() ? waybill.courier : waybill.formTitle;
 }
 
 QColor courierColor(const WaybillTemplate& waybill)
 {
-    return QColor::fromRgb(styleOf(waybill).color);
+    return waybill.formInk ? QColor::fromRgb(waybill.formInk) : QColor(60, 60, 60);
 }
 
 QString serviceName(const WaybillTemplate& waybill)

@@ -108,6 +108,37 @@ void readFields(const QString& text, std::vector<WaybillTemplate>& templates)
                        .arg(Catalogue::kPairCount));
 }
 
+// Each courier of the templates has exactly one row, and each row a courier with templates.
+void readCouriers(const QString& text, std::vector<WaybillTemplate>& templates)
+{
+    const TableReader table(QStringLiteral("couriers"), text);
+    QSet<QString> seen;
+    for (const TableRow& row : table.rows()) {
+        table.expectCells(row, 3);
+        const QString& courier = row.cells[0];
+        if (seen.contains(courier))
+            table.fail(row, QStringLiteral("courier \"%1\" twice").arg(courier));
+        seen.insert(courier);
+        if (row.cells[1].isEmpty())
+            table.fail(row, QStringLiteral("no form title"));
+        const QColor ink = QColor::fromString(row.cells[2]);
+        if (!row.cells[2].startsWith(QLatin1Char('#')) || row.cells[2].size() != 7 || !ink.isValid())
+            table.fail(row, QStringLiteral("cell 3 \"%1\" is not a colour #rrggbb").arg(row.cells[2]));
+        bool used = false;
+        for (WaybillTemplate& t : templates)
+            if (t.courier == courier) {
+                t.formTitle = row.cells[1];
+                t.formInk = ink.rgb();
+                used = true;
+            }
+        if (!used)
+            table.fail(row, QStringLiteral("no template of courier \"%1\"").arg(courier));
+    }
+    for (const WaybillTemplate& t : templates)
+        if (!seen.contains(t.courier))
+            table.fail(QStringLiteral("no row for \"%1\" (template %2)").arg(t.courier).arg(t.number));
+}
+
 void readBrandLines(const QString& text, std::array<std::vector<WaybillTemplate>, 4>& windows)
 {
     const TableReader table(QStringLiteral("brandlines"), text);
@@ -202,6 +233,7 @@ Catalogue::Catalogue(const Tables& tables)
 {
     std::vector<WaybillTemplate> common = readTemplates(tables.templates);
     readFields(tables.fields, common);
+    readCouriers(tables.couriers, common);
     for (TemplateWindow window : kTemplateWindows) {
         std::vector<WaybillTemplate>& copy = m_windows[static_cast<size_t>(window)];
         copy = common;
@@ -232,7 +264,7 @@ Catalogue::Tables builtInCatalogueTables()
 {
     return {readResource(QStringLiteral(":/templates/templates.tsv")), readResource(QStringLiteral(":/templates/fields.tsv")),
             readResource(QStringLiteral(":/templates/brandlines.tsv")), readResource(QStringLiteral(":/templates/overrides.tsv")),
-            readResource(QStringLiteral(":/templates/menus.tsv"))};
+            readResource(QStringLiteral(":/templates/menus.tsv")), readResource(QStringLiteral(":/templates/couriers.tsv"))};
 }
 
 const Catalogue& builtInCatalogue()

@@ -19,10 +19,11 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// The 36 waybill templates of the four template windows, built from five tab-separated
+// The 36 waybill templates of the four template windows, built from six tab-separated
 // tables: templates (one row per template), fields (one row per field, 648 in all),
 // brand lines (one row per template, a position per window), the per-window overrides
-// applied on top of the common values, and the item names of the template menus.
+// applied on top of the common values, the item names of the template menus, and the
+// title and ink of each courier's drawn blank form.
 class Catalogue {
 public:
     static constexpr int kTemplateCount = 36;
@@ -34,6 +35,7 @@ public:
         QString brandLines;
         QString overrides;
         QString menus;
+        QString couriers;
     };
     // Throws CatalogueError when a table is malformed or inconsistent with another.
     explicit Catalogue(const Tables& tables);

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
+#include <QColor>
 #include <QString>
 #include <QtGlobal>
 
@@ -50,6 +51,8 @@ struct WaybillTemplate {
     QString courier; // menu captions that open the template: "申通快递单模板" / "模板二"
     QString variant; // empty when the courier has a single template
     QString zones;   // where the values go on the courier's form, in the layout designer's words
+    QString formTitle; // header of the drawn blank form
+    QRgb formInk = 0;  // colour of the drawn form's rules and captions
     double paperWidthMm = 0;
     double paperLengthMm = 0;
     int windowHeight = 0; // outer height of the template window while it shows this template

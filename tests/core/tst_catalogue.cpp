@@ -434,6 +434,15 @@ void TestCatalogue::malformedTablesFail_data()
                                                    << "cell 1 \"37\" is not a whole number from 1 to 36";
     QTest::newRow("variant twice") << "templates" << "28\t中通快递单模板\t模板二" << "28\t中通快递单模板\t模板一"
                                    << "\"中通快递单模板\" has two templates 模板一";
+    // Every courier's drawn form has its title and ink, and nothing is there for no courier.
+    QTest::newRow("courier without a form row") << "couriers" << "顺丰快递单模板\t顺丰速运 SF EXPRESS\t#323232\n" << ""
+                                                << "no row for \"顺丰快递单模板\" (template";
+    QTest::newRow("form row of no courier") << "couriers" << "顺丰快递单模板\t" << "顺风快递单模板\t"
+                                            << "no template of courier \"顺风快递单模板\"";
+    QTest::newRow("courier twice") << "couriers" << "顺丰快递单模板\t顺丰速运 SF EXPRESS\t#323232\n"
+                                   << "顺丰快递单模板\t顺丰速运 SF EXPRESS\t#323232\n顺丰快递单模板\tX\t#000000\n"
+                                   << "courier \"顺丰快递单模板\" twice";
+    QTest::newRow("ink not a colour") << "couriers" << "SF EXPRESS\t#323232" << "SF EXPRESS\tgrey" << "is not a colour #rrggbb";
     QTest::newRow("variant of a single template") << "templates" << "3\t天天快递单模板\t" << "3\t天天快递单模板\t模板一"
                                                   << "template 3 is the only one";
 }
@@ -449,6 +458,7 @@ void TestCatalogue::malformedTablesFail()
                     : table == QLatin1String("templates")  ? tables.templates
                     : table == QLatin1String("brandlines") ? tables.brandLines
                     : table == QLatin1String("menus")      ? tables.menus
+                    : table == QLatin1String("couriers")   ? tables.couriers
                                                            : tables.overrides;
     QCOMPARE(text.count(from), 1);
     text.replace(from, to);

@@ -85,6 +85,7 @@ private slots:
     void drawnFormsOfTheDesignedTemplates_data();
     void drawnFormsOfTheDesignedTemplates();
     void variantsOfACourierTellThemselvesApart();
+    void eachCourierHasItsOwnHeaderAndInk();
     void imageSizeFollowsResolution_data();
     void imageSizeFollowsResolution();
 };
@@ -475,6 +476,33 @@ void TestPageLayout::variantsOfACourierTellThemselvesApart()
     }
     QCOMPARE(byCourier.size(), size_t(23));
     QVERIFY(pairs > 0);
+}
+
+void TestPageLayout::eachCourierHasItsOwnHeaderAndInk()
+{
+    std::map<QString, std::pair<QString, QRgb>> seen; // courier -> header and ink
+    std::set<QString> titles;
+    for (const WaybillTemplate& t : builtInCatalogue().templates(TemplateWindow::RecipientSingle)) {
+        const QString where = QStringLiteral("template %1").arg(t.number);
+        QString name = t.courier;
+        name.remove(QStringLiteral("快递单模板")).remove(QStringLiteral("物流模板"));
+        QVERIFY2(courierTitle(t).startsWith(name), qPrintable(where + QLatin1Char(' ') + courierTitle(t)));
+        const auto known = seen.find(t.courier);
+        if (known != seen.end()) {
+            QCOMPARE(courierTitle(t), known->second.first);
+            QCOMPARE(courierColor(t).rgb(), known->second.second);
+        } else {
+            seen[t.courier] = {courierTitle(t), courierColor(t).rgb()};
+            QVERIFY2(titles.insert(courierTitle(t)).second, qPrintable(where));
+        }
+        // The service box of the drawn form is filled with the courier's ink.
+        const FormLayout form = layoutForm(t);
+        const QImage picture = drawBackgroundPicture(t);
+        const qreal sx = qreal(picture.width()) / t.bandSize().width(), sy = qreal(picture.height()) / t.bandSize().height();
+        const QPoint probe(qRound((form.service.left() + 3) * sx), qRound(form.service.center().y() * sy));
+        QCOMPARE(QColor(picture.pixel(probe)).name(), courierColor(t).name());
+    }
+    QCOMPARE(seen.size(), size_t(23));
 }
 
 void TestPageLayout::imageSizeFollowsResolution_data()
