@@ -3,8 +3,9 @@
 # (thermal-label.glabels, our gLabels document of Kelvaro's label) from the rows of a CSV,
 # printed to PDF by glabels-3-batch through print.sh, RUNS times. Each whole run is timed by
 # GNU time; prints one line per run,
-#   run K: status=S wall_s=SECONDS peak_rss_mb=MB
-# (the peak of the largest process: with JOBS > 1 several glabels-3-batch run at once), then
+#   run K: status=S wall_s=SECONDS peak_rss_mb=MB cpu_s=SECONDS
+# (the peak of the largest process: with JOBS > 1 several glabels-3-batch run at once; the
+# CPU time of all of them, user and system, which a busy machine disturbs less), then
 # one line saying what the last run printed:
 #   rows=N pages=P files=F barcode=DIGITS (row 1: DIGITS)
 # Environment: MODE, CHUNK, JOBS as print.sh takes them; RUNS (default 3); PEER_DIR, a
@@ -34,11 +35,12 @@ available=$(($(wc -l <"$csv") - 1))
 out=$work/out
 for ((run = 1; run <= runs; ++run)); do
   status=0
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" \
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" \
     "$here/print.sh" "$here/thermal-label.glabels" "$csv" "$n" "$out" || status=$?
   # GNU time puts "Command exited with non-zero status" before its figures.
-  read -r wall peak_kb < <(tail -n 1 "$work/time.txt")
-  echo "run $run: status=$status wall_s=$wall peak_rss_mb=$((peak_kb / 1024))"
+  read -r wall peak_kb user system < <(tail -n 1 "$work/time.txt")
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+  echo "run $run: status=$status wall_s=$wall peak_rss_mb=$((peak_kb / 1024)) cpu_s=$cpu"
 done
 
 # What was printed: the pages of every PDF, and the first label's barcode as a scanner reads it.
