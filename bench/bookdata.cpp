@@ -6,7 +6,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <random>
 
 namespace kelvaro::bench {
 
@@ -50,9 +49,23 @@ bool createDatabase(const QString& path)
     return ok;
 }
 
-void fillRecipients(const QString& databasePath, int rows, unsigned seed, const QString& table)
+RecipientGenerator::RecipientGenerator(unsigned seed, WaybillStyle waybills)
+    : random_(seed)
+    , waybills_(waybills)
 {
-    std::mt19937 random(seed);
+}
+
+QStringList RecipientGenerator::columns()
+{
+    return {QStringLiteral("姓名"), QStringLiteral("城市"),     QStringLiteral("收件单位"), QStringLiteral("邮编"),
+            QStringLiteral("地址"), QStringLiteral("手机"),     QStringLiteral("电话"),     QStringLiteral("内件品名"),
+            QStringLiteral("数量"), QStringLiteral("运单号"), QStringLiteral("备注")};
+}
+
+QStringList RecipientGenerator::next()
+{
+    // The draws stay in this order: the other benchmarks' books are the same from run to run.
+    std::mt19937& random = random_;
     const auto pick = [&random](const QStringList& list) {
         return list[static_cast<int>(random() % static_cast<unsigned>(list.size()))];
     };
@@ -62,6 +75,37 @@ void fillRecipients(const QString& databasePath, int rows, unsigned seed, const 
             s += QChar(u'0' + static_cast<char16_t>(random() % 10));
         return s;
     };
+    static const QStringList prefixes = {"13", "15", "18", "17"};
+    const int i = index_++;
+    QStringList row;
+    row.reserve(11);
+    const QString city = pick(kCities);
+    row << pick(kSurnames) + pick(kGiven);
+    row << city;
+    row << (i % 3 ? city + pick(kCompanies) : QString());
+    row << digits(6);
+    row << city + QStringLiteral("市") + pick(kRoads) + QString::number(random() % 999 + 1) + QStringLiteral("号") +
+               QString::number(random() % 30 + 1) + QStringLiteral("栋") + QString::number(random() % 2000 + 101) +
+               QStringLiteral("室");
+    row << pick(prefixes) + digits(9);
+    row << (i % 4 ? QString() : QStringLiteral("0571-") + digits(8));
+    row << pick(kGoods);
+    row << QString::number(random() % 5 + 1);
+    if (waybills_ == WaybillStyle::Lettered) {
+        row << QStringLiteral("YT") + digits(10);
+    } else {
+        // No leading zero: a spreadsheet that takes the number for a number keeps it whole.
+        const int length = 12 + static_cast<int>(random() % 4);
+        const QString first(QChar(u'1' + static_cast<char16_t>(random() % 9)));
+        row << first + digits(length - 1);
+    }
+    row << (i % 5 ? QString() : QStringLiteral("工作日送货"));
+    return row;
+}
+
+void fillRecipients(const QString& databasePath, int rows, unsigned seed, const QString& table)
+{
+    RecipientGenerator generator(seed);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
         db.setDatabaseName(databasePath);
@@ -69,22 +113,9 @@ void fillRecipients(const QString& databasePath, int rows, unsigned seed, const 
         db.transaction();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)").arg(table));
-        const QStringList prefixes = {"13", "15", "18", "17"};
         for (int i = 0; i < rows; ++i) {
-            const QString city = pick(kCities);
-            q.addBindValue(pick(kSurnames) + pick(kGiven));
-            q.addBindValue(city);
-            q.addBindValue(i % 3 ? city + pick(kCompanies) : QString());
-            q.addBindValue(digits(6));
-            q.addBindValue(city + QStringLiteral("市") + pick(kRoads) + QString::number(random() % 999 + 1) + QStringLiteral("号") +
-                           QString::number(random() % 30 + 1) + QStringLiteral("栋") + QString::number(random() % 2000 + 101) +
-                           QStringLiteral("室"));
-            q.addBindValue(pick(prefixes) + digits(9));
-            q.addBindValue(i % 4 ? QString() : QStringLiteral("0571-") + digits(8));
-            q.addBindValue(pick(kGoods));
-            q.addBindValue(QString::number(random() % 5 + 1));
-            q.addBindValue(QStringLiteral("YT") + digits(10));
-            q.addBindValue(i % 5 ? QString() : QStringLiteral("工作日送货"));
+            for (const QString& cell : generator.next())
+                q.addBindValue(cell);
             if (!q.exec())
                 qFatal("fill: %s", qPrintable(q.lastError().text()));
         }
