@@ -154,8 +154,8 @@ void TestThermalPrinting::refusingQueueIsReported()
 void TestThermalPrinting::fullTemporaryFolderIsToldAndNothingPrints()
 {
     // The job is written out before it goes to the printer: into a temporary folder on a
-    // disk of 24 KiB, too small for five labels and their fonts.
-    test::SmallDisk disk(QStringLiteral("size=24k"));
+    // disk of 4 KiB, too small for five labels and their fonts (about 20 KB).
+    test::SmallDisk disk(QStringLiteral("size=4k"));
     if (!disk.mounted())
         QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ") + disk.error()));
     QList<QHash<QString, QString>> rows;
