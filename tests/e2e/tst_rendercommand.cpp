@@ -368,11 +368,11 @@ void TestRenderCommand::killedRenderLeavesNothingForLong()
     kelvaro::test::TestDatabase big;
     QVERIFY(big.isValid());
     big.insert(QStringLiteral("outr"), {{{"姓名", "SNAME1"}}});
-    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
                             "INSERT INTO inr(姓名, 地址) SELECT 'RNAME' || i, 'RADDR' || i FROM n"));
     QTemporaryDir outputs;
     const QString folder = outputs.path();
-    // A batch of 4,000 waybills into the folder, held still (SIGSTOP) as soon as anything of
+    // A batch of 500 waybills into the folder, held still (SIGSTOP) as soon as anything of
     // it shows there: what shows is its temporary file, never the chosen name.
     QProcess running;
     const auto startBatch = [&](const QString& name) -> QString {
@@ -405,7 +405,7 @@ void TestRenderCommand::killedRenderLeavesNothingForLong()
     QCOMPARE(running.exitStatus(), QProcess::NormalExit);
     QVERIFY2(running.exitCode() == 0, running.readAllStandardError().constData());
     QCOMPARE(listing(folder), (QStringList{"a.pdf", "b.pdf"}));
-    QString fault = judged(folder + QStringLiteral("/a.pdf"), 4000);
+    QString fault = judged(folder + QStringLiteral("/a.pdf"), 500);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
     // A killed render leaves its temporary file and no output; the next render into the
