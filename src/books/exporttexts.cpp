@@ -172,6 +172,8 @@ QString systemReason(int errorNumber)
     case EROFS: return QStringLiteral("磁盘是只读的（%1）").arg(system);
     case ENOENT: return QStringLiteral("文件夹不存在（%1）").arg(system);
     case EISDIR: return QStringLiteral("这是一个文件夹（%1）").arg(system);
+    case EIO: return QStringLiteral("磁盘读写出错（%1）").arg(system);
+    case EFBIG: return QStringLiteral("文件超过了磁盘允许的大小（%1）").arg(system);
     default: return system;
     }
 }

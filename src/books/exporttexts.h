@@ -42,7 +42,7 @@ QString unfinishedWrite(const QString& database, const QString& journal);
 QString cannotKeepOld(const QString& database, const QString& reason);
 QString cannotReplace(const QString& database, const QString& reason);
 
-// Writing a file (export, backup, the copy of a restore).
+// Writing a file (export, backup, the copy of a restore, the PDF and PNG of printing).
 QString targetIsDatabase(const QString& file);
 QString targetIsFolder(const QString& file);
 QString cannotCreate(const QString& file, const QString& reason);

@@ -1,6 +1,10 @@
 #include "pageoutput.h"
 
+#include "outputtexts.h"
 #include "pdfdevice.h"
+
+#include "books/exporttexts.h"
+#include "books/outputfile.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -8,8 +12,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <variant>
@@ -32,9 +36,25 @@ void setError(QString* error, const QString& message)
         *error = message;
 }
 
-QString cannotWrite(const QString& path, const QString& reason)
+// The temporary file beside the target; false with the reason when it cannot be made.
+bool openOutput(OutputFile& file, QString* error)
 {
-    return QStringLiteral("无法写入文件“%1”：%2").arg(QFileInfo(path).absoluteFilePath(), reason);
+    if (file.open())
+        return true;
+    const QString target = QFileInfo(file.target()).absoluteFilePath();
+    setError(error, file.errorNumber() == EISDIR ? exporttexts::targetIsFolder(target)
+                                                 : exporttexts::cannotCreate(target, exporttexts::systemReason(file.errorNumber())));
+    return false;
+}
+
+// Throws the output away and says why: the write that failed (a full disk, no permission),
+// else that the pages could not be made.
+bool failOutput(OutputFile& file, const QString& notMade, QString* error)
+{
+    const QString target = QFileInfo(file.target()).absoluteFilePath();
+    setError(error, exporttexts::cannotWrite(target, file.errorNumber() ? exporttexts::systemReason(file.errorNumber()) : notMade));
+    file.discard();
+    return false;
 }
 
 } // namespace
@@ -151,11 +171,9 @@ PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const Prin
 
 bool writePdf(const QString& path, const PrintSource& source, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, cannotWrite(path, file.errorString()));
+    OutputFile file(path);
+    if (!openOutput(file, error))
         return false;
-    }
     PrintOutcome outcome = PrintOutcome::CannotStart;
     // The first page tells a job of labels from one of waybills; it is made once.
     std::optional<PrintPage> first;
@@ -163,55 +181,31 @@ bool writePdf(const QString& path, const PrintSource& source, QString* error)
         first = source.page(0);
     const PrintSource pages(source.pageCount, [&](int index) { return index == 0 && first ? *first : source.page(index); });
     const bool labels = first && std::holds_alternative<LabelLayout>(*first);
+    // Once a write has failed (a full disk), the rest of a batch is not rendered for nothing.
+    PrintHooks hooks;
+    hooks.pageDone = [&file](int) { return file.errorNumber() == 0; };
     if (labels) {
-        PrintHooks hooks;
-        hooks.pageDone = [&file](int) { return file.error() == QFileDevice::NoError; };
         outcome = writeLabelPdf(file, pages, hooks);
     } else {
+        // Qt's writer does not look at what its writes return: the file keeps the failure.
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Kelvaro"));
         writer.setResolution(1200);
-        // Each finished page is written out before the next is begun: once a write has
-        // failed (a full disk), the rest of a batch is not rendered for nothing.
-        PrintHooks hooks;
-        hooks.pageDone = [&file](int) { return file.error() == QFileDevice::NoError; };
         outcome = printPages(writer, pages, {}, hooks);
     }
-    if (file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        setError(error, cannotWrite(path, reason));
-        return false;
-    }
-    if (outcome != PrintOutcome::Printed) {
-        file.cancelWriting();
-        setError(error, cannotWrite(path, QStringLiteral("无法生成 PDF 页面")));
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, cannotWrite(path, file.errorString()));
-        return false;
-    }
-    return true;
+    if (outcome == PrintOutcome::Printed && file.commit())
+        return true;
+    return failOutput(file, outputtexts::pdfNotMade(), error);
 }
 
 bool writePng(const QString& path, const QImage& image, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, cannotWrite(path, file.errorString()));
+    OutputFile file(path);
+    if (!openOutput(file, error))
         return false;
-    }
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        setError(error, cannotWrite(path, QStringLiteral("无法生成 PNG 图像")));
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, cannotWrite(path, file.errorString()));
-        return false;
-    }
-    return true;
+    if (image.save(&file, "PNG") && file.commit())
+        return true;
+    return failOutput(file, outputtexts::pngNotMade(), error);
 }
 
 } // namespace kelvaro

@@ -225,7 +225,7 @@ void TestPdfOutput::failedWriteLeavesNoFile()
     const QString missingFolder = dir.filePath(QStringLiteral("no-such-folder/out.pdf"));
     QString error;
     QVERIFY(!writePdf(missingFolder, singlePage(page), &error));
-    QVERIFY2(error.contains(QStringLiteral("无法写入文件")) && error.contains(QStringLiteral("out.pdf")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("无法在“%1”所在的文件夹中建立文件：文件夹不存在").arg(missingFolder)), qPrintable(error));
     QVERIFY(!QFileInfo::exists(missingFolder));
     error.clear();
     QVERIFY(!writePng(missingFolder + QStringLiteral(".png"), renderPageImage(page), &error));
@@ -265,7 +265,7 @@ void TestPdfOutput::fullDiskStopsTheBatchAtTheFailedWrite()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!written);
-    QVERIFY2(error.contains(QStringLiteral("无法写入文件")) && error.contains(QStringLiteral("batch.pdf")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("无法写入“%1”：文件超过了磁盘允许的大小").arg(pdf)), qPrintable(error));
     // The job ended soon after the first write that failed, not after all 400 pages.
     QVERIFY2(laidOut < kPages / 2, qPrintable(QString::number(laidOut)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());

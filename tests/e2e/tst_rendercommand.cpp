@@ -1,11 +1,16 @@
-// kelvaro render on a temporary data.mdb, its output read back with poppler and QImage.
+// kelvaro render on a temporary data.mdb, its output read back with poppler and QImage;
+// full disks and killed runs judged by qpdf, pdfinfo and pngcheck.
 #include "support/poppler.h"
+#include "support/smalldisk.h"
 #include "support/testdatabase.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +43,28 @@ int inkPixels(const QImage& image, const QRect& area)
 
 const QString kBrand = QStringLiteral("Kelvaro(www.kelvaro.example)");
 
+QStringList listing(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// What a program we did not write finds wrong with a finished output; empty when nothing.
+// A PDF must pass qpdf's check and have `pages` pages by pdfinfo; a PNG must pass pngcheck
+// (every chunk's CRC, the image data inflated whole, IEND present).
+QString judged(const QString& file, int pages)
+{
+    const bool pdf = file.endsWith(QLatin1String(".pdf"));
+    const Result check = kelvaro::test::runProgram(pdf ? QStringLiteral("qpdf") : QStringLiteral("pngcheck"),
+                                                   pdf ? QStringList{"--check", file} : QStringList{file});
+    if (check.code != 0)
+        return QStringLiteral("%1 %2: %3%4").arg(pdf ? "qpdf" : "pngcheck").arg(check.code).arg(check.out, check.err);
+    if (pdf && kelvaro::test::poppler::pageSizes(file).size() != pages)
+        return QStringLiteral("pdfinfo: %1 pages, not %2").arg(kelvaro::test::poppler::pageSizes(file).size()).arg(pages);
+    return {};
+}
+
 } // namespace
 
 class TestRenderCommand : public QObject {
@@ -52,6 +79,9 @@ private slots:
     void failures();
     void outputThatIsTheDatabase_data();
     void outputThatIsTheDatabase();
+    void fullDisk_data();
+    void fullDisk();
+    void killedRenderLeavesNothingForLong();
 
 private:
     Result render(const QStringList& arguments, const QString& folder = {});
@@ -206,7 +236,8 @@ void TestRenderCommand::failures()
         const QString unwritable = out(QStringLiteral("no-such-folder/out.pdf"));
         const Result denied = render({"--template", "1", "-o", unwritable});
         QCOMPARE(denied.code, 1);
-        QVERIFY2(denied.err.contains(QStringLiteral("无法写入文件")), qPrintable(denied.err));
+        QVERIFY2(denied.err.contains(QStringLiteral("无法在“%1”所在的文件夹中建立文件：文件夹不存在").arg(unwritable)),
+                 qPrintable(denied.err));
         const Result badType = render({"--template", "1", "-o", out(QStringLiteral("page.txt"))});
         QCOMPARE(badType.code, 1);
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("page.txt"))));
@@ -215,7 +246,7 @@ void TestRenderCommand::failures()
         QVERIFY(QDir().mkpath(folder));
         const Result intoFolder = render({"--template", "1", "-o", folder});
         QCOMPARE(intoFolder.code, 1);
-        QVERIFY2(intoFolder.err.contains(QStringLiteral("无法写入文件")), qPrintable(intoFolder.err));
+        QVERIFY2(intoFolder.err.contains(QStringLiteral("“%1”是一个文件夹").arg(folder)), qPrintable(intoFolder.err));
         QVERIFY(QFileInfo(folder).isDir());
         QVERIFY(QDir(folder).isEmpty());
         // A failed render leaves an earlier output file untouched.
@@ -279,6 +310,126 @@ void TestRenderCommand::outputThatIsTheDatabase()
     QCOMPARE(file.readAll(), before);
     QVERIFY(!QFileInfo::exists(database + QStringLiteral("-journal")));
     QCOMPARE(m_db.count(QStringLiteral("inr")), 3);
+}
+
+void TestRenderCommand::fullDisk_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("pages"); // of a PDF
+    // Each output is larger than the 4 KiB the full disk has left.
+    QTest::newRow("waybill PDF") << QStringList{"--template", "15"} << "x.pdf" << 1;
+    QTest::newRow("waybill PDF, batch") << QStringList{"--template", "15", "--batch"} << "x.pdf" << 3;
+    QTest::newRow("waybill PNG") << QStringList{"--template", "15", "--dpi", "300"} << "x.png" << 0;
+    QTest::newRow("label PDF") << QStringList{"--thermal"} << "x.pdf" << 1;
+    QTest::newRow("label PDF, batch") << QStringList{"--thermal", "--batch"} << "x.pdf" << 3;
+    QTest::newRow("label PNG") << QStringList{"--thermal", "--dpi", "300"} << "x.png" << 0;
+}
+
+void TestRenderCommand::fullDisk()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(int, pages);
+    {
+        // 8 KiB of disk, half of it taken by an earlier output under the name.
+        kelvaro::test::SmallDisk full(QStringLiteral("size=8k"));
+        if (!full.mounted())
+            QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ") + full.error()));
+        const QString target = full.filePath(output);
+        {
+            QFile earlier(target);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QCOMPARE(earlier.write("earlier output"), 14);
+        }
+        const Result r = render(arguments + QStringList{"-o", target});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("无法写入“%1”：磁盘空间不足").arg(target)), qPrintable(r.err));
+        // The earlier file as it was, and nothing beside it.
+        QCOMPARE(listing(full.path()), QStringList{output});
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier output"));
+    }
+    // With room, the same output is whole; so the small disk is what stopped it.
+    kelvaro::test::SmallDisk roomy(QStringLiteral("size=16m"));
+    QVERIFY2(roomy.mounted(), qPrintable(roomy.error()));
+    const QString target = roomy.filePath(output);
+    const Result r = render(arguments + QStringList{"-o", target});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(listing(roomy.path()), QStringList{output});
+    QVERIFY2(QFileInfo(target).size() > 4096, qPrintable(QString::number(QFileInfo(target).size())));
+    const QString fault = judged(target, pages);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestRenderCommand::killedRenderLeavesNothingForLong()
+{
+    kelvaro::test::TestDatabase big;
+    QVERIFY(big.isValid());
+    big.insert(QStringLiteral("outr"), {{{"姓名", "SNAME1"}}});
+    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                            "INSERT INTO inr(姓名, 地址) SELECT 'RNAME' || i, 'RADDR' || i FROM n"));
+    QTemporaryDir outputs;
+    const QString folder = outputs.path();
+    // A batch of 500 waybills into the folder, held still (SIGSTOP) as soon as anything of
+    // it shows there: what shows is its temporary file, never the chosen name.
+    QProcess running;
+    const auto startBatch = [&](const QString& name) -> QString {
+        const QStringList before = listing(folder);
+        running.setWorkingDirectory(big.folder());
+        running.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {"render", "--template", "15", "--batch", "-o", folder + "/" + name});
+        QString shown;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                for (const QString& entry : listing(folder))
+                    if (!before.contains(entry))
+                        shown = entry;
+                return !shown.isEmpty() || running.state() == QProcess::NotRunning;
+            },
+            120000);
+        if (seen && !shown.isEmpty())
+            ::kill(pid_t(running.processId()), SIGSTOP);
+        return shown;
+    };
+
+    // A live render's file is not a leftover: another render into the folder leaves it.
+    const QString live = startBatch(QStringLiteral("a.pdf"));
+    QVERIFY2(!live.isEmpty() && live != QLatin1String("a.pdf"), qPrintable(live));
+    QVERIFY(live.startsWith(QLatin1String("a.pdf")));
+    const Result other = render({"--template", "15", "-o", folder + QStringLiteral("/b.pdf")}, big.folder());
+    QVERIFY2(other.code == 0, qPrintable(other.err));
+    QCOMPARE(listing(folder), (QStringList{live, "b.pdf"}));
+    ::kill(pid_t(running.processId()), SIGCONT);
+    QVERIFY(running.waitForFinished(300000));
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(running.exitCode() == 0, running.readAllStandardError().constData());
+    QCOMPARE(listing(folder), (QStringList{"a.pdf", "b.pdf"}));
+    QString fault = judged(folder + QStringLiteral("/a.pdf"), 500);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    // A killed render leaves its temporary file and no output; the next render into the
+    // folder removes it, and nothing else: names that only look alike, a folder and a link
+    // of the same pattern.
+    const QString killed = startBatch(QStringLiteral("c.pdf"));
+    QVERIFY2(!killed.isEmpty() && killed != QLatin1String("c.pdf"), qPrintable(killed));
+    running.kill();
+    QVERIFY(running.waitForFinished(60000));
+    QCOMPARE(listing(folder), (QStringList{"a.pdf", "b.pdf", killed}));
+    const QStringList alike = {"c.pdf.kelvaro-Ab12.tmp", "c.pdf.kelvaro-Ab12Cd.tmp.bak", "c.pdf.AbC123", "c.pdf.kelvaro-Ab12Cd"};
+    for (const QString& name : alike) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("d.pdf.kelvaro-Folder.tmp")));
+    QVERIFY(QFile::link(folder + QStringLiteral("/b.pdf"), folder + QStringLiteral("/e.pdf.kelvaro-Link01.tmp")));
+    const Result next = render({"--template", "15", "-o", folder + QStringLiteral("/c.pdf")}, big.folder());
+    QVERIFY2(next.code == 0, qPrintable(next.err));
+    QStringList left = QStringList{"a.pdf", "b.pdf", "c.pdf", "d.pdf.kelvaro-Folder.tmp", "e.pdf.kelvaro-Link01.tmp"} + alike;
+    left.sort();
+    QCOMPARE(listing(folder), left);
+    fault = judged(folder + QStringLiteral("/c.pdf"), 1);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestRenderCommand)

@@ -5,6 +5,7 @@
 #include "printwindowfixture.h"
 
 #include "support/barcodescan.h"
+#include "support/smalldisk.h"
 
 #include "app/printwindows/thermalprintwindow.h"
 #include "printing/windowpages.h"
@@ -26,6 +27,7 @@ private slots:
     void singleLabelAndAPrintFromThePreview();
     void cancelledJobPrintsNothing();
     void refusingQueueIsReported();
+    void fullTemporaryFolderIsToldAndNothingPrints();
 
 private:
     ThermalPrintWindow* open(TemplateWindow kind, const QString& tag)
@@ -146,6 +148,35 @@ void TestThermalPrinting::refusingQueueIsReported()
     // Told, not reported as printed.
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(queue.name())});
     QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
+    QVERIFY(w->isVisible());
+}
+
+void TestThermalPrinting::fullTemporaryFolderIsToldAndNothingPrints()
+{
+    // The job is written out before it goes to the printer: into a temporary folder on a
+    // disk of 4 KiB, too small for five labels and their fonts (about 20 KB).
+    test::SmallDisk disk(QStringLiteral("size=4k"));
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted here: ") + disk.error()));
+    QList<QHash<QString, QString>> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({{"姓名", QStringLiteral("收件人%1").arg(i + 1)}, {"地址", "北京市朝阳区建国路 88 号"},
+                        {"运单号", QString::number(771234567890LL + i)}});
+    f.start({{{"姓名", "寄件人甲"}}}, rows);
+    ThermalPrintWindow* w = open(TemplateWindow::RecipientBatch, QStringLiteral("fulltmp"));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.path()));
+    test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))->click();
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
+    const QStringList texts = f.messages.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(QStringLiteral("无法在临时文件夹“%1”中写入打印任务，没有发送到打印机：磁盘空间不足").arg(disk.path())),
+             qPrintable(texts[0]));
+    QVERIFY(cups::nothingPrinted(m_job));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(w->isVisible());
 }
 

@@ -3,12 +3,13 @@
 #include "printtexts.h"
 
 #include "app/messageservice.h"
+#include "books/exporttexts.h"
+#include "books/outputfile.h"
 #include "printing/pagepainter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -161,18 +162,24 @@ bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, cons
 
     // The labels as our own PDF in a file of its own, handed to the scheduler in one job once
     // complete; a cancelled or failed job leaves nothing to hand over.
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kelvaro-labels-XXXXXX.pdf")));
+    OutputFile file(QDir::temp().filePath(QStringLiteral("kelvaro-labels.pdf")));
     PrintOutcome outcome = PrintOutcome::CannotStart;
     if (file.open()) {
         JobProgress progress(parent, labels.pageCount);
         PrintHooks hooks = progress.hooks();
         const auto pageDone = hooks.pageDone;
-        hooks.pageDone = [&](int done) { return pageDone(done) && file.error() == QFileDevice::NoError; };
+        hooks.pageDone = [&](int done) { return pageDone(done) && file.errorNumber() == 0; };
         outcome = writeLabelPdf(file, labels, hooks);
-        if (outcome == PrintOutcome::Stopped && file.error() == QFileDevice::NoError)
+        if (outcome == PrintOutcome::Stopped && file.errorNumber() == 0)
             return false;
-        if (!file.flush() || file.error() != QFileDevice::NoError)
+        if (!file.complete())
             outcome = PrintOutcome::PageFailed;
+    }
+    // A full disk is not the printer's fault: say what it is.
+    if (file.errorNumber()) {
+        messages.prompt(parent, printtexts::cannotSpool(QDir::toNativeSeparators(QDir::tempPath()),
+                                                        exporttexts::systemReason(file.errorNumber())));
+        return false;
     }
     if (outcome == PrintOutcome::Printed) {
         // The paper is the label's own size, portrait, as the page of the PDF is.
@@ -182,7 +189,7 @@ bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, cons
                                  QByteArray::number(paperMm.height(), 'f', 2) + "mm";
         count = cupsAddOption("media", media.constData(), count, &options);
         count = cupsAddOption("orientation-requested", "3", count, &options);
-        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), QFile::encodeName(file.fileName()).constData(),
+        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), QFile::encodeName(file.temporaryPath()).constData(),
                                        documentName.toUtf8().constData(), count, options);
         cupsFreeOptions(count, options);
         if (job > 0)

@@ -7,6 +7,11 @@ namespace kelvaro::printtexts {
 
 inline QString noDefaultPrinter() { return QStringLiteral("没有找到默认打印机，请先在系统中安装打印机并设为默认打印机！"); }
 inline QString printFailed(const QString& printer) { return QStringLiteral("打印机“%1”无法打印，请检查打印机！").arg(printer); }
+// The job could not be written out before it goes to the printer; nothing was sent.
+inline QString cannotSpool(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("无法在临时文件夹“%1”中写入打印任务，没有发送到打印机：%2").arg(folder, reason);
+}
 inline QString printing(int page, int count) { return QStringLiteral("正在打印第 %1/%2 页……").arg(page).arg(count); }
 inline QString printTitle() { return QStringLiteral("打印"); }
 inline QString cancel() { return QStringLiteral("取消"); }

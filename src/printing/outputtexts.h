@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Why a page output could not be made when no write failed. A failed write is told in the
+// words of every other file the program writes (books/exporttexts.h).
+namespace kelvaro::outputtexts {
+
+inline QString pdfNotMade() { return QStringLiteral("无法生成 PDF 页面"); }
+inline QString pngNotMade() { return QStringLiteral("无法生成 PNG 图像"); }
+
+} // namespace kelvaro::outputtexts
