@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of minutes, starting from its seeds.
 # Usage: scripts/fuzz.sh TARGET MINUTES [extra libFuzzer options...]
-#   TARGET: a name given to kelvaro_fuzz_target() in fuzz/CMakeLists.txt (database, workbook)
+#   TARGET: a name given to kelvaro_fuzz_target() in fuzz/CMakeLists.txt (database, workbook,
+#   labelpdf)
 # Builds with clang into build-fuzz/ (every target with ASan and UBSan); the corpus grows in
 # build-fuzz/corpus/TARGET/ (the seed folders are never written) and any input that crashes,
 # leaks or hangs the target is written to build-fuzz/findings/TARGET/. Copy such an input
@@ -31,6 +32,7 @@ while read -r folder; do
   [[ -d "$folder" ]] && seeds+=("$folder")
 done < "$build/fuzz_$target.seeds"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 cd "$findings"

@@ -1,5 +1,7 @@
 #include "labelpipeline.h"
 
+#include "rawfaces.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -149,7 +151,7 @@ void LabelPipeline::work()
                     auto known = std::find(faces.begin(), faces.end(), font);
                     if (known == faces.end()) {
                         known = faces.insert(faces.end(), font);
-                        newFaces.push_back({font.familyName(), font.styleName(), font.pixelSize(), font.weight(), int(font.style())});
+                        newFaces.push_back({familyOf(font), font.styleName(), emPx(font), font.weight(), int(font.style())});
                     }
                     itemFaces.push_back(int(known - faces.begin()));
                     run.setRawFont(QRawFont());
@@ -182,7 +184,7 @@ bool LabelPipeline::bindFaces(const LabelItem& mine, const std::vector<int>& fac
         if (face >= info.size())
             return false;
         const FaceInfo& there = info[face];
-        if (font.familyName() != there.family || font.styleName() != there.style || font.pixelSize() != there.pixelSize ||
+        if (familyOf(font) != there.family || font.styleName() != there.style || emPx(font) != there.pixelSize ||
             font.weight() != there.weight || int(font.style()) != there.italic)
             return false;
         if (m_faces.size() <= face)

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QTextItem>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -210,7 +211,12 @@ public:
             return;
         const pdf::FontSet::Face face = m_fonts.face(font);
         const double size = font.pixelSize();
-        if (face.number < 0 || size <= 0) {
+        // A text object holds glyphs of an embedded face; any other glyph goes as its outline:
+        // a face that cannot be embedded, Qt's stand-in face of boxes for characters no face
+        // has, or an id the face has not (which a text would show as another glyph or none).
+        const bool inFace = std::all_of(glyphs.cbegin(), glyphs.cbegin() + n,
+                                        [&](quint32 g) { return g < quint32(face.glyphCount); });
+        if (face.number < 0 || size <= 0 || !inFace) {
             QPainterPath outlines;
             for (qsizetype i = 0; i < n; ++i)
                 outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));

@@ -1,5 +1,6 @@
 #include "pdffonts.h"
 #include "pdfsyntax.h"
+#include "rawfaces.h"
 
 #include <QFile>
 #include <QFont>
@@ -97,7 +98,7 @@ FaceFile faceFileOf(const QRawFont& font)
     FaceFile out;
 #ifdef KELVARO_HAVE_FONTCONFIG
     FcPattern* pattern = FcPatternCreate();
-    const QByteArray family = font.familyName().toUtf8(), style = font.styleName().toUtf8();
+    const QByteArray family = familyOf(font).toUtf8(), style = font.styleName().toUtf8();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
     if (!style.isEmpty())
         FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.constData()));
@@ -169,7 +170,9 @@ struct HbFace {
     HbFace& operator=(const HbFace&) = delete;
 };
 
-// The face cut down to the used glyphs, every glyph keeping its id, without hinting.
+// The face cut down to the used glyphs, every glyph keeping its id, without hinting; the
+// missing glyph keeps its outline (a box in most faces), which is what a reader draws for a
+// character the face lacks, as on screen.
 QByteArray subsetOf(const HbFace& source, const std::vector<bool>& used)
 {
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
@@ -179,7 +182,7 @@ QByteArray subsetOf(const HbFace& source, const std::vector<bool>& used)
     for (size_t g = 0; g < used.size(); ++g)
         if (used[g])
             hb_set_add(glyphs, hb_codepoint_t(g));
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
     QByteArray out;
     if (hb_face_t* subset = hb_subset_or_fail(source.face, input)) {
         hb_blob_t* blob = hb_face_reference_blob(subset);
@@ -286,50 +289,58 @@ bool synthesizesBold(const QRawFont& font)
 
 FontSet::Face FontSet::face(const QRawFont& font)
 {
-    int number = -1;
+    int number = kUnseen;
     for (const auto& [known, n] : m_known)
         if (known == font) {
             number = n;
             break;
         }
-    if (number < 0) {
-        const QByteArray head = font.fontTable("head");
-        const QString key = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') +
-                            QString::fromLatin1(head.mid(8, 4).toHex());
-        auto same = std::find_if(m_faces.begin(), m_faces.end(), [&](const FaceData& f) { return f.key == key; });
-        if (same == m_faces.end()) {
-            FaceData data;
-            data.font = font;
-            data.key = key;
-            const QByteArray maxp = font.fontTable("maxp"), hhea = font.fontTable("hhea"), hmtx = font.fontTable("hmtx");
-            data.upem = std::max(16, u16(head, 18));
-            data.glyphCount = u16(maxp, 4);
-            // TrueType outlines: glyph locations (a CFF face has none); the outlines
-            // themselves, megabytes in a Chinese face, are read only when it is embedded.
-            data.embeddable = !font.fontTable("loca").isEmpty() && data.glyphCount > 0 && hhea.size() >= 36;
-            const int metrics = std::min(u16(hhea, 34), data.glyphCount);
-            data.widths.resize(size_t(data.glyphCount), 0);
-            int last = 0;
-            for (int g = 0; g < data.glyphCount; ++g) {
-                if (g < metrics)
-                    last = u16(hmtx, 4 * g);
-                data.widths[size_t(g)] = int(std::lround(last * 1000.0 / data.upem));
-            }
-            data.used.resize(size_t(data.glyphCount), false);
-            if (!data.used.empty())
-                data.used[0] = true; // .notdef, which every face keeps
-            for (QChar c : font.familyName() + font.styleName())
-                if (c.isLetterOrNumber() && c.unicode() < 128)
-                    data.psName += char(c.unicode());
-            if (data.psName.isEmpty())
-                data.psName = "Face";
-            same = m_faces.insert(m_faces.end(), std::move(data));
-        }
-        number = int(same - m_faces.begin());
+    if (number == kUnseen) {
+        // Qt's stand-in face of boxes has no tables to embed.
+        number = isFileFace(font) ? add(font) : kNoFace;
         m_known.emplace_back(font, number);
     }
+    if (number == kNoFace)
+        return {};
     const FaceData& data = m_faces[size_t(number)];
-    return {data.embeddable ? number : -1, &data.widths};
+    return {data.embeddable ? number : -1, &data.widths, data.glyphCount};
+}
+
+int FontSet::add(const QRawFont& font)
+{
+    const QByteArray head = font.fontTable("head");
+    const QString family = familyOf(font);
+    const QString key = family + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') + QString::fromLatin1(head.mid(8, 4).toHex());
+    auto same = std::find_if(m_faces.begin(), m_faces.end(), [&](const FaceData& f) { return f.key == key; });
+    if (same == m_faces.end()) {
+        FaceData data;
+        data.font = font;
+        data.key = key;
+        const QByteArray maxp = font.fontTable("maxp"), hhea = font.fontTable("hhea"), hmtx = font.fontTable("hmtx");
+        data.upem = std::max(16, u16(head, 18));
+        data.glyphCount = u16(maxp, 4);
+        // TrueType outlines: glyph locations (a CFF face has none); the outlines
+        // themselves, megabytes in a Chinese face, are read only when it is embedded.
+        data.embeddable = !font.fontTable("loca").isEmpty() && data.glyphCount > 0 && hhea.size() >= 36;
+        const int metrics = std::min(u16(hhea, 34), data.glyphCount);
+        data.widths.resize(size_t(data.glyphCount), 0);
+        int last = 0;
+        for (int g = 0; g < data.glyphCount; ++g) {
+            if (g < metrics)
+                last = u16(hmtx, 4 * g);
+            data.widths[size_t(g)] = int(std::lround(last * 1000.0 / data.upem));
+        }
+        data.used.resize(size_t(data.glyphCount), false);
+        if (!data.used.empty())
+            data.used[0] = true; // .notdef, which every face keeps
+        for (QChar c : family + font.styleName())
+            if (c.isLetterOrNumber() && c.unicode() < 128)
+                data.psName += char(c.unicode());
+        if (data.psName.isEmpty())
+            data.psName = "Face";
+        same = m_faces.insert(m_faces.end(), std::move(data));
+    }
+    return int(same - m_faces.begin());
 }
 
 void FontSet::use(int number, const quint32* glyphs, qsizetype count)

@@ -17,12 +17,14 @@ bool synthesizesBold(const QRawFont& font);
 // face's own glyph ids (so a text is written as the glyph ids the layout shaped), with its
 // widths and a ToUnicode map from the face's cmap, so that text extraction reads the words.
 // A face of another kind (CFF outlines, bitmaps) cannot be embedded so; its glyphs are drawn
-// as outlines. Raw fonts belong to the thread that made them: used on the writing thread only.
+// as outlines, as are the glyphs of Qt's stand-in face for characters no face has (see
+// rawfaces.h). Raw fonts belong to the thread that made them: used on the writing thread only.
 class FontSet {
 public:
     struct Face {
         int number = -1;              // the resource name is /F<number>; -1: not embeddable
         const std::vector<int>* widths = nullptr; // per glyph id, in 1/1000 em
+        int glyphCount = 0;           // glyph ids below it are the face's
     };
 
     // The face of a raw font (any size), registered on first use.
@@ -48,8 +50,12 @@ private:
         std::vector<bool> used;
         bool embeddable = false;
     };
+    static constexpr int kNoFace = -1;  // a raw font without a face of a font file
+    static constexpr int kUnseen = -2;
+    int add(const QRawFont& font); // the number of its face, registered if new
+
     std::vector<FaceData> m_faces;
-    std::vector<std::pair<QRawFont, int>> m_known; // raw font (a face at a size) to face
+    std::vector<std::pair<QRawFont, int>> m_known; // raw font (a face at a size) to face, or kNoFace
 };
 
 } // namespace kelvaro::pdf

@@ -1,6 +1,7 @@
 #include "shapedtext.h"
 
 #include "pagelayout.h"
+#include "rawfaces.h"
 
 #include <QByteArray>
 #include <QRawFont>
@@ -80,7 +81,7 @@ QRectF glyphInk(const QList<QGlyphRun>& runs)
             top = std::min(top, p.y());
             bottom = std::max(bottom, p.y());
         }
-        const qreal px = run.rawFont().pixelSize();
+        const qreal px = emPx(run.rawFont());
         const QRectF em = emBox(run.rawFont());
         const qreal spare = px / 10;
         ink |= QRectF(QPointF(left + em.left() * px - spare, top + em.top() * px - spare),

@@ -7,17 +7,26 @@
 
 #include "printing/fontmap.h"
 #include "printing/labellayout.h"
+#include "printing/labelpipeline.h"
 #include "printing/pageoutput.h"
+#include "printing/pdfdevice.h"
+#include "printing/shapedtext.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
+#include <QFile>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 using namespace kelvaro;
 
@@ -97,6 +106,26 @@ int unmatchedInk(const QImage& a, const QImage& b, int* ink)
     return unmatched;
 }
 
+bool soundToQpdf(const QString& pdf, QString* report)
+{
+    const test::ProcessResult check = test::runProgram(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    *report = check.out + check.err;
+    return check.code == 0 && check.out.contains(QStringLiteral("No syntax or stream encoding errors")) &&
+           !check.out.contains(QStringLiteral("WARNING")) && check.err.isEmpty();
+}
+
+// Dark dots of a page inside a rectangle of layout px.
+int inkIn(const QImage& page, const QRectF& px, int dpi)
+{
+    const double perPx = dpi / 96.0;
+    const QRect dots = QRectF(px.topLeft() * perPx, px.size() * perPx).toAlignedRect() & page.rect();
+    int n = 0;
+    for (int y = dots.top(); y <= dots.bottom(); ++y)
+        for (int x = dots.left(); x <= dots.right(); ++x)
+            n += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 class TestLabelPdf : public QObject {
@@ -106,6 +135,9 @@ private slots:
     void fileIsSoundAndFacesAreSubsets();
     void wordsAndPlacesAsQtWritesThem();
     void looksAsQtDrawsIt();
+    void textOfAnyScriptPrints_data();
+    void textOfAnyScriptPrints();
+    void glyphIdsOutsideTheFaceDrawNoOtherGlyph();
 
 private:
     QTemporaryDir m_dir;
@@ -216,6 +248,128 @@ void TestLabelPdf::looksAsQtDrawsIt()
         const int unmatched = unmatchedInk(ours, qts, &ink);
         QVERIFY2(ink > 5000 && unmatched * 200 < ink,
                  qPrintable(QStringLiteral("page %1: %2 of %3 dark dots without a match").arg(page).arg(unmatched).arg(ink)));
+    }
+}
+
+void TestLabelPdf::textOfAnyScriptPrints_data()
+{
+    QTest::addColumn<QString>("text");
+    // Scripts no face here has: Qt draws them in a stand-in face of boxes, with no font file,
+    // tables or name.
+    QTest::newRow("Devanagari") << QStringLiteral("नई दिल्ली");
+    QTest::newRow("Bengali") << QStringLiteral("ঢাকা");
+    QTest::newRow("Tamil") << QStringLiteral("சென்னை");
+    QTest::newRow("Sinhala") << QStringLiteral("කොළඹ");
+    QTest::newRow("Khmer") << QStringLiteral("ភ្នំពេញ");
+    QTest::newRow("Gurmukhi") << QStringLiteral("ਅੰਮ੍ਰਿਤਸਰ");
+    QTest::newRow("Malayalam") << QStringLiteral("കൊച്ചി");
+    QTest::newRow("Telugu") << QStringLiteral("హైదరాబాద్");
+    QTest::newRow("Syriac") << QStringLiteral("ܐܪܡܝܐ");
+    QTest::newRow("Thaana") << QStringLiteral("މާލެ");
+    QTest::newRow("mixed in one text") << QStringLiteral("Rajesh नई दिल्ली 北京 ঢাকা");
+    // Scripts a face here lacks, drawn as that face's missing glyph.
+    QTest::newRow("Thai") << QStringLiteral("กรุงเทพ");
+    QTest::newRow("Tibetan") << QStringLiteral("ལྷ་ས");
+    QTest::newRow("Myanmar") << QStringLiteral("ရန်ကုန်");
+    // Characters that come from faces the label does not name, or from none.
+    QTest::newRow("emoji") << QStringLiteral("📦😀👍🏽");
+    QTest::newRow("private use") << QString::fromUcs4(U"\uE000\uF8FF\U000F0000\U0010FFFD");
+    QTest::newRow("unassigned") << QString::fromUcs4(U"\u0378\u0379\uFDD0\U0002FFFD\U0003FFFD");
+}
+
+void TestLabelPdf::textOfAnyScriptPrints()
+{
+    // The text in every recipient column printed as text but the mobile, the count and the
+    // 运单号; a second label the same without it. A batch, as a batch window prints it.
+    QFETCH(QString, text);
+    RowValues recipient = {{"手机", "13812345678"}, {"数量", "3"}, {"运单号", "771234567890"}};
+    RowValues blank = recipient;
+    for (const char* column : {"姓名", "城市", "地址", "内件品名", "备注"})
+        recipient[QString::fromUtf8(column)] = text;
+    const RowValues from = ::sender(); // not QObject::sender()
+    LabelState state;
+    state.date = QStringLiteral("2026-03-05");
+    auto pipeline = std::make_shared<LabelPipeline>(thermalLabel(), from, state, 2,
+                                                    [=](int i) { return i == 0 ? recipient : blank; });
+    const QString pdf = m_dir.filePath(QStringLiteral("script-%1.pdf").arg(QTest::currentDataTag()));
+    QString error;
+    QVERIFY2(writePdf(pdf, PrintSource(2, [pipeline](int i) -> PrintPage { return pipeline->page(i); }), &error),
+             qPrintable(error));
+    QString report;
+    QVERIFY2(soundToQpdf(pdf, &report), qPrintable(report));
+
+    // Every word of the label without the text reads back from the label with it.
+    const QList<QList<test::poppler::Word>> pages = test::poppler::words(pdf);
+    QCOMPARE(pages.size(), 2);
+    QStringList with;
+    for (const test::poppler::Word& w : pages[0])
+        with << w.text;
+    int words = 0;
+    for (const test::poppler::Word& w : pages[1]) {
+        QVERIFY2(with.removeOne(w.text), qPrintable(w.text + QStringLiteral(" lost; read: ") + with.join(QLatin1Char(' '))));
+        ++words;
+    }
+    QVERIFY2(words > 20, qPrintable(QString::number(words)));
+    for (const char* token : {"13812345678", "771234567890", "2026-03-05", "13900001111"})
+        QVERIFY2(pages[0].end() != std::find_if(pages[0].begin(), pages[0].end(),
+                                                [&](const test::poppler::Word& w) { return w.text == QLatin1String(token); }),
+                 token);
+
+    // The text is drawn as the face Qt shaped it with draws it: ink in each of its boxes that
+    // the label without it has not, wherever a glyph there has an outline (a face's missing
+    // glyph may be blank).
+    constexpr int kDpi = 100;
+    const QImage drawn = test::poppler::rasterise(pdf, 1, kDpi), empty = test::poppler::rasterise(pdf, 2, kDpi);
+    QVERIFY(!drawn.isNull() && !empty.isNull());
+    int boxes = 0;
+    for (const LabelItem& item : layoutLabel(thermalLabel(), from, recipient, state).items) {
+        const bool outlined = item.value == text && std::any_of(item.glyphs.begin(), item.glyphs.end(), [](const QGlyphRun& run) {
+            const QList<quint32> ids = run.glyphIndexes();
+            return std::any_of(ids.begin(), ids.end(), [&](quint32 id) { return !run.rawFont().pathForGlyph(id).isEmpty(); });
+        });
+        if (!outlined)
+            continue;
+        ++boxes;
+        const int ink = inkIn(drawn, item.box, kDpi), before = inkIn(empty, item.box, kDpi);
+        QVERIFY2(ink > before + 10, qPrintable(QStringLiteral("%1: %2 dark dots against %3").arg(item.name()).arg(ink).arg(before)));
+    }
+    QVERIFY(boxes >= 1);
+}
+
+void TestLabelPdf::glyphIdsOutsideTheFaceDrawNoOtherGlyph()
+{
+    // Glyph ids come to the device with their face; one the face has not must not come out as
+    // a glyph it has (ids are written in 16 bits) or as one the embedded face lacks.
+    QFont song(fonts::song());
+    song.setPixelSize(40);
+    const QList<QGlyphRun> runs = shapeLine(QStringLiteral("中"), song, true).glyphs;
+    QCOMPARE(runs.size(), 1);
+    const QRawFont face = runs[0].rawFont();
+    const quint32 glyph = runs[0].glyphIndexes().value(0);
+    const quint32 count = quint32(quint8(face.fontTable("maxp")[4])) << 8 | quint8(face.fontTable("maxp")[5]);
+    QVERIFY(glyph > 0 && glyph < count);
+    const QList<quint32> ids = {glyph, glyph + 0x10000, count, count + 7};
+    const QString pdf = m_dir.filePath(QStringLiteral("glyph-ids.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        PdfDevice device(&file, QSizeF(100, 30));
+        QPainter painter(&device);
+        painter.setPen(Qt::black);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            device.drawGlyphs(painter, face, {ids[i]}, {QPointF(10 + 80 * i, 60)}, false);
+        QVERIFY(painter.end());
+        QVERIFY(device.ok());
+    }
+    QString report;
+    QVERIFY2(soundToQpdf(pdf, &report), qPrintable(report));
+    // The glyph the face has, and nothing where the others were drawn.
+    constexpr int kDpi = 96;
+    const QImage page = test::poppler::rasterise(pdf, 1, kDpi);
+    QVERIFY(!page.isNull());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const int ink = inkIn(page, QRectF(80 * i, 0, 80, 100), kDpi);
+        QVERIFY2((ink > 50) == (i == 0), qPrintable(QStringLiteral("glyph %1: %2 dark dots").arg(ids[i]).arg(ink)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "printing/labellayout.h"
 #include "printing/labelpipeline.h"
 #include "printing/pageoutput.h"
+#include "printing/rawfaces.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
@@ -109,7 +110,8 @@ QString withLine(const QString& name, const QString& line)
 // Recipients as a shop's batch has them (names, cities, addresses with house numbers, mobiles,
 // contents and counts that come again), and the edge cases among them: a row with nothing, a
 // line break in an address and in a name, Latin letters, a character from outside the
-// label's faces, a 运单号 in Chinese and an address too long for its block.
+// label's faces, texts in scripts no face here has (drawn in Qt's stand-in face of boxes), a
+// 运单号 in Chinese and an address too long for its block.
 QList<RowValues> batchRows(int count)
 {
     const QStringList surnames = {"王", "李", "张", "刘", "陈", "杨", "欧阳", "司马", "诸葛", "黄"};
@@ -138,6 +140,12 @@ QList<RowValues> batchRows(int count)
         case 3: row = {}; break;
         case 5: row["地址"] = "广东省深圳市南山区\n科技园南区 Tower B 12F"; row["姓名"] = "Anna\nLi"; break;
         case 7: row["姓名"] += QString::fromUcs4(U"\U0002A6A5"); row["运单号"] = "顺丰771234"; break; // 𪚥, in no label face
+        case 9:
+            row["城市"] = "नई दिल्ली";
+            row["姓名"] += " ঢাকা";
+            row["地址"] = "சென்னை " + row["地址"] + " කොළඹ";
+            row["内件品名"] = "ភ្នំពេញ";
+            break;
         case 11: row["地址"] = row["地址"].repeated(4); break;
         default: break;
         }
@@ -169,9 +177,9 @@ QString difference(const LabelLayout& a, const LabelLayout& b)
             if (!(p.rawFont() == q.rawFont()) || p.flags() != q.flags())
                 return name + QStringLiteral(": run %1 in %2 %3 px against %4 %5 px")
                                   .arg(r)
-                                  .arg(p.rawFont().familyName())
+                                  .arg(familyOf(p.rawFont()))
                                   .arg(p.rawFont().pixelSize())
-                                  .arg(q.rawFont().familyName())
+                                  .arg(familyOf(q.rawFont()))
                                   .arg(q.rawFont().pixelSize());
         }
     }
