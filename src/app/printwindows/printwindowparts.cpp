@@ -1,6 +1,4 @@
 #include "printwindowparts.h"
-#include "previewwindow.h"
-#include "printjob.h"
 #include "printtexts.h"
 
 #include "app/messageservice.h"
@@ -12,10 +10,8 @@
 #include "printing/positionamount.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 
 namespace kelvaro::printwindow {
@@ -116,51 +112,6 @@ bool WindowRecipients::standOnLastRow()
         return false;
     m_batchQuery->setCurrentRow(m_batchQuery->rowCount() - 1);
     return true;
-}
-
-bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-                 const PrintSource& pages, Pages kind)
-{
-    // Nothing printed (no printer, refused, cancelled, or a job of the program already
-    // running): nothing else changes either.
-    const bool printed = kind == Pages::Labels
-                             ? printLabelsToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages)
-                             : printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages);
-    if (!printed)
-        return false;
-    // A batch run walks the book: afterwards the window shows its last recipient until the
-    // book is read again.
-    recipients.standOnLastRow();
-    // Rows the batch could not read went out with empty recipient fields: said, not hidden.
-    if (const BookQuery* book = recipients.batchQuery(); book && !book->readError().isEmpty())
-        messages.error(window, book->readError());
-    return true;
-}
-
-void preview(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-             const PrintSource& pages)
-{
-    PreviewWindow preview(messages, window->windowTitle(), paperMm, pages, window);
-    // Like a print, the preview's run ends on the book's last row.
-    recipients.standOnLastRow();
-    preview.exec();
-    // The preview walked the book; closing it makes the window active again, which re-reads
-    // the book. Done here rather than on the window system's activation: message boxes and
-    // dialogs hand the activation back too, and must not re-read (a failing re-read would
-    // otherwise report itself without end).
-    recipients.reload(messages, window);
-}
-
-void centreOnScreen(QWidget* window)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // move() places the frame; the frame is only known once the window has been shown.
-    const QRect available = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    window->move(available.x() + (available.width() - frame.width()) / 2,
-                 available.y() + (available.height() - frame.height()) / 2);
 }
 
 } // namespace kelvaro::printwindow
