@@ -90,14 +90,9 @@ void PrintWindow::prepareWindow(const QString& caption)
     refreshView();
 }
 
-QSize PrintWindow::systemFrame() const
-{
-    return (frameGeometry().size() - geometry().size()).expandedTo(QSize(0, 0));
-}
-
 void PrintWindow::fitOuterSize()
 {
-    const QSize frame = systemFrame();
+    const QSize frame = captionframe::systemFrame(this);
     const QSize outer = outerSize(frame);
     if (outer.isEmpty())
         return;
@@ -134,7 +129,7 @@ void PrintWindow::moveEvent(QMoveEvent* event)
     // On the first showing the window manager frames the window only after it is mapped:
     // once its frame is known, fit the size and centre again. A move by the user leaves the
     // frame as it was and the window where the user put it.
-    if (isVisible() && systemFrame() != m_fittedFrame) {
+    if (isVisible() && captionframe::systemFrame(this) != m_fittedFrame) {
         fitOuterSize();
         centreOnScreen();
     }

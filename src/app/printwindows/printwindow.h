@@ -104,9 +104,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Title bar and borders the window system puts around the window; nothing until the
-    // window manager has framed it, and nothing where the window draws its own bar.
-    QSize systemFrame() const;
     void fitOuterSize();
     void centreOnScreen();
     void shift(const QLineEdit* edit, bool vertical);

@@ -18,16 +18,16 @@ namespace kelvaro::printwindow {
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, artwork::Icon icon, int left)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setFont(pagewidgets::songFont(14));
-    b->setIcon(QIcon(artwork::drawnIcon(icon, 48)));
-    b->setIconSize(QSize(48, 48));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setGeometry(left, 2, 73, 73);
-    return b;
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setFont(pagewidgets::songFont(14));
+    button->setIcon(QIcon(artwork::drawnIcon(icon, 48)));
+    button->setIconSize(QSize(48, 48));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setGeometry(left, 2, 73, 73);
+    return button;
 }
 
 PositionControls buildPositionGroup(QWidget* panel, const QRect& geometry, const char* verticalButtonName,
