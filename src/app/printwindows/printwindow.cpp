@@ -62,7 +62,8 @@ PrintWindow::Toolbar PrintWindow::buildToolbar(QWidget* parent, const ToolbarNam
     };
     if (names.fontButton)
         toolbar.fontButton = nextButton(names.fontButton, printtexts::setFont(), artwork::Icon::SetFont);
-    QToolButton* directPrintButton = nextButton(names.directPrintButton, printtexts::printDirect(), artwork::Icon::DirectPrint);
+    QToolButton* directPrintButton =
+        nextButton(names.directPrintButton, printtexts::printDirect(), artwork::Icon::DirectPrint);
     QToolButton* previewButton = nextButton(names.previewButton,
                                             isBatch() ? printtexts::batchPreview() : printtexts::singlePreview(),
                                             artwork::Icon::Preview);

@@ -6,6 +6,7 @@
 #include "templates/waybilltemplate.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QPoint>
 #include <QSize>
 #include <QSizeF>
@@ -54,7 +55,7 @@ protected:
     // The font of the window and its controls.
     static QFont windowFont();
 
-    // The object names of the toolbar's buttons, which each window has its own of. The
+    // The object names of the toolbar's buttons, which differ from window to window. The
     // buttons stand side by side from the left in this order; 设置字体 only where it is named.
     struct ToolbarNames {
         const char* fontButton;

@@ -24,23 +24,23 @@ TemplatePrintWindow::TemplatePrintWindow(TemplateWindow kind, MainBooks& books, 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
 
-    m_pages = new PageControl(client);
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
-    m_pages->setGeometry(0, 55, 877, 600);
-    m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+    m_pageControl = new PageControl(client);
+    m_pageControl->setObjectName(QStringLiteral("PageControl1"));
+    m_pageControl->setGeometry(0, 55, 877, 600);
+    m_pageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
     for (int number = 1; number <= kPageCount; ++number) {
-        auto* sheet = new QWidget(m_pages);
+        auto* sheet = new QWidget(m_pageControl);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(number));
-        m_pages->addTab(sheet, QString::number(number));
+        m_pageControl->addTab(sheet, QString::number(number));
     }
     // Styled after the tabs are in: the tab bar lays out all its tabs again on every tab
     // added, which a style sheet makes several times dearer.
-    m_pages->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
+    m_pageControl->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; } QTabBar::tab { height: %1px; }")
                                .arg(kPageTop - 55));
-    m_view = new TemplatePageView(m_pages->widget(0));
+    m_view = new TemplatePageView(m_pageControl->widget(0));
     m_view->setObjectName(QStringLiteral("TemplatePage"));
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
-        m_view->setParent(m_pages->widget(index));
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        m_view->setParent(m_pageControl->widget(index));
         m_view->move(0, 0);
         m_view->show();
         refreshView();
@@ -68,7 +68,7 @@ TemplatePrintWindow::~TemplatePrintWindow() = default;
 
 int TemplatePrintWindow::currentTemplate() const
 {
-    return m_pages->currentIndex() + 1;
+    return m_pageControl->currentIndex() + 1;
 }
 
 const WaybillTemplate& TemplatePrintWindow::currentWaybill() const
@@ -78,7 +78,7 @@ const WaybillTemplate& TemplatePrintWindow::currentWaybill() const
 
 void TemplatePrintWindow::prepare(const QString& caption, int templateNumber)
 {
-    m_pages->setCurrentIndex(templateNumber - 1);
+    m_pageControl->setCurrentIndex(templateNumber - 1);
     m_outerHeight = findTemplate(kind(), templateNumber)->windowHeight;
     prepareWindow(caption);
 }

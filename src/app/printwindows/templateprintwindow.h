@@ -59,7 +59,7 @@ private:
     PrintState m_state;
     FieldFont m_lastFont; // what the font dialog starts with
     int m_outerHeight = 0;
-    QTabWidget* m_pages = nullptr;
+    QTabWidget* m_pageControl = nullptr;
     TemplatePageView* m_view = nullptr;
 };
 
