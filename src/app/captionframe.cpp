@@ -76,6 +76,11 @@ QSize install(QWidget* window, QWidget* client, Kind kind)
     return {2 * kBorder, CaptionBar::kHeight + kBorder};
 }
 
+QSize systemFrame(const QWidget* window)
+{
+    return (window->frameGeometry().size() - window->geometry().size()).expandedTo(QSize(0, 0));
+}
+
 } // namespace captionframe
 
 CaptionBar::CaptionBar(QWidget* window) : QWidget(window)
@@ -88,23 +93,23 @@ CaptionBar::CaptionBar(QWidget* window) : QWidget(window)
     colours.setColor(QPalette::WindowText, colours.color(QPalette::HighlightedText));
     setPalette(colours);
 
-    m_caption = new QLabel(window->windowTitle(), this);
-    m_caption->setObjectName(QStringLiteral("CaptionText"));
-    QFont bold = m_caption->font();
+    m_captionLabel = new QLabel(window->windowTitle(), this);
+    m_captionLabel->setObjectName(QStringLiteral("CaptionText"));
+    QFont bold = m_captionLabel->font();
     bold.setBold(true);
-    m_caption->setFont(bold);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("CaptionCloseButton"));
-    m_close->setAutoRaise(true);
-    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
-    m_close->setFixedSize(kHeight - 4, kHeight - 4);
-    m_close->setFocusPolicy(Qt::NoFocus);
-    connect(m_close, &QToolButton::clicked, window, &QWidget::close);
+    m_captionLabel->setFont(bold);
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setObjectName(QStringLiteral("CaptionCloseButton"));
+    m_closeButton->setAutoRaise(true);
+    m_closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
+    m_closeButton->setFixedSize(kHeight - 4, kHeight - 4);
+    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_closeButton, &QToolButton::clicked, window, &QWidget::close);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 2, 0);
-    row->addWidget(m_caption, 1);
-    row->addWidget(m_close);
+    row->addWidget(m_captionLabel, 1);
+    row->addWidget(m_closeButton);
     // The caption follows the window's title, set by whoever opens it.
     window->installEventFilter(this);
 }
@@ -112,7 +117,7 @@ CaptionBar::CaptionBar(QWidget* window) : QWidget(window)
 bool CaptionBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && event->type() == QEvent::WindowTitleChange)
-        m_caption->setText(window()->windowTitle());
+        m_captionLabel->setText(window()->windowTitle());
     return QWidget::eventFilter(watched, event);
 }
 

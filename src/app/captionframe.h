@@ -31,6 +31,10 @@ Qt::WindowFlags closeBoxOnly(Qt::WindowType type);
 // Returns the size the frame adds to the client's (nothing for a native one).
 QSize install(QWidget* window, QWidget* client, Kind kind = kindForThisPlatform());
 
+// The title bar and borders the window system puts around `window`: nothing until the window
+// manager has framed it, and nothing around a window that draws its own bar.
+QSize systemFrame(const QWidget* window);
+
 } // namespace captionframe
 
 // The drawn bar: the window's title and a close box; dragging it moves the window.
@@ -47,8 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* m_caption = nullptr;
-    QToolButton* m_close = nullptr;
+    QLabel* m_captionLabel = nullptr;
+    QToolButton* m_closeButton = nullptr;
     QPoint m_grab; // where the bar was grabbed, while the window is moved by hand
     bool m_dragging = false;
 };

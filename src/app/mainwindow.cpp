@@ -35,7 +35,7 @@ MainWindow::MainWindow(MainBooks& books, MessageService& messages, PlatformServi
     setFixedSize(kClientWidth, kClientHeight);
     m_frame = std::make_unique<MainWindowFrame>(buildMainWindowFrame(this));
 
-    m_senderPage = new SenderPage(books.senders(), messages, m_frame->button(QStringLiteral("SpeedButton8")),
+    m_senderPage = new SenderPage(books.senders(), messages, m_frame->dateButton,
                                   m_frame->pages[0]);
     m_recipientPage = new RecipientPage(books.recipients(), messages, m_frame->pages[1]);
     m_importPage = new ImportPage(books.imports(), messages, m_frame->pages[2]);
@@ -80,57 +80,58 @@ void MainWindow::buildMenus()
 {
     m_dataMenu = new QMenu(this);
     m_dataMenu->setObjectName(QStringLiteral("PopupMenu3"));
-    m_dataMenu->addAction(apptexts::backup())->setObjectName(QStringLiteral("N1"));
-    m_dataMenu->addAction(apptexts::restore())->setObjectName(QStringLiteral("N2"));
+    QAction* backupAction = m_dataMenu->addAction(apptexts::backup());
+    backupAction->setObjectName(QStringLiteral("N1"));
+    QAction* restoreAction = m_dataMenu->addAction(apptexts::restore());
+    restoreAction->setObjectName(QStringLiteral("N2"));
+    connect(backupAction, &QAction::triggered, m_dataMaintenance, &DataMaintenance::backup);
+    connect(restoreAction, &QAction::triggered, m_dataMaintenance, &DataMaintenance::restore);
 
     m_helpMenu = new QMenu(this);
     m_helpMenu->setObjectName(QStringLiteral("PopupMenu4"));
-    QAction* help = m_helpMenu->addAction(apptexts::help());
-    help->setObjectName(QStringLiteral("N3"));
-    QAction* faq = m_helpMenu->addAction(apptexts::faq());
-    faq->setObjectName(QStringLiteral("N5"));
-    QAction* site = m_helpMenu->addAction(apptexts::website());
-    site->setObjectName(QStringLiteral("N6"));
-    connect(help, &QAction::triggered, this, &MainWindow::openHelp);
-    connect(faq, &QAction::triggered, this, [this] { m_platform.openUrl(appinfo::faqPage()); });
-    connect(site, &QAction::triggered, this, [this] { m_platform.openUrl(QStringLiteral("http://") + appinfo::website()); });
+    QAction* helpAction = m_helpMenu->addAction(apptexts::help());
+    helpAction->setObjectName(QStringLiteral("N3"));
+    QAction* faqAction = m_helpMenu->addAction(apptexts::faq());
+    faqAction->setObjectName(QStringLiteral("N5"));
+    QAction* websiteAction = m_helpMenu->addAction(apptexts::website());
+    websiteAction->setObjectName(QStringLiteral("N6"));
+    connect(helpAction, &QAction::triggered, this, &MainWindow::openHelp);
+    connect(faqAction, &QAction::triggered, this, [this] { m_platform.openUrl(appinfo::faqPage()); });
+    connect(websiteAction, &QAction::triggered, this,
+            [this] { m_platform.openUrl(QStringLiteral("http://") + appinfo::website()); });
 }
 
 void MainWindow::connectToolbar()
 {
-    const MainWindowFrame& f = *m_frame;
-    connect(f.button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, [this] {
+    const MainWindowFrame& frame = *m_frame;
+    connect(frame.senderBookButton, &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_senderPage->showPage(); });
     });
-    connect(f.button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, [this] { m_recipientPage->showPage(); });
-    connect(f.button(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this, [this] { openTemplateMenu(false); });
-    connect(f.button(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this, [this] { openTemplateMenu(true); });
-    connect(f.button(QStringLiteral("SpeedButton25")), &QToolButton::clicked, this, &MainWindow::openThermalMenu);
-    connect(f.button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, [this] {
+    connect(frame.recipientBookButton, &QToolButton::clicked, this, [this] { m_recipientPage->showPage(); });
+    connect(frame.singlePrintButton, &QToolButton::clicked, this, [this] { openTemplateMenu(false); });
+    connect(frame.batchPrintButton, &QToolButton::clicked, this, [this] { openTemplateMenu(true); });
+    connect(frame.thermalPrintButton, &QToolButton::clicked, this, &MainWindow::openThermalMenu);
+    connect(frame.importBookButton, &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_importPage->showPage(); });
     });
-    connect(f.button(QStringLiteral("SpeedButton6")), &QToolButton::clicked, this, [this] {
+    connect(frame.exportButton, &QToolButton::clicked, this, [this] {
         // Only brought to the front: the edits and search fields keep their text.
         m_frame->pageControl->setCurrentIndex(1);
         m_dataMaintenance->exportRecipients();
     });
-    connect(m_dataMenu->findChild<QAction*>(QStringLiteral("N1")), &QAction::triggered, m_dataMaintenance,
-            &DataMaintenance::backup);
-    connect(m_dataMenu->findChild<QAction*>(QStringLiteral("N2")), &QAction::triggered, m_dataMaintenance,
-            &DataMaintenance::restore);
     // A restore replaced data.mdb: the program ends, as 退出软件 ends it.
     connect(m_dataMaintenance, &DataMaintenance::restored, this, &QWidget::close);
-    connect(f.button(QStringLiteral("SpeedButton7")), &QToolButton::clicked, this,
-            [this] { popupBelow(m_frame->button(QStringLiteral("SpeedButton7")), m_dataMenu); });
-    connect(f.button(QStringLiteral("SpeedButton8")), &QToolButton::clicked, this, [this] {
+    connect(frame.dataMenuButton, &QToolButton::clicked, this,
+            [this] { popupBelow(m_frame->dataMenuButton, m_dataMenu); });
+    connect(frame.dateButton, &QToolButton::clicked, this, [this] {
         m_messages.guarded(this, [this] { m_senderPage->toggleDate(); });
     });
-    connect(f.button(QStringLiteral("SpeedButton9")), &QToolButton::clicked, this,
-            [this] { popupBelow(m_frame->button(QStringLiteral("SpeedButton9")), m_helpMenu); });
-    connect(f.button(QStringLiteral("SpeedButton10")), &QToolButton::clicked, this, &QWidget::close);
+    connect(frame.helpMenuButton, &QToolButton::clicked, this,
+            [this] { popupBelow(m_frame->helpMenuButton, m_helpMenu); });
+    connect(frame.exitButton, &QToolButton::clicked, this, &QWidget::close);
 
-    connect(f.minimise, &ClickableLabel::clicked, this, &QWidget::showMinimized);
-    connect(f.close, &ClickableLabel::clicked, this, [this] {
+    connect(frame.minimiseImage, &ClickableLabel::clicked, this, &QWidget::showMinimized);
+    connect(frame.closeImage, &ClickableLabel::clicked, this, [this] {
         m_platform.releaseHelpHotKey();
         m_hotKeyRegistered = false;
         close();
@@ -176,7 +177,7 @@ void MainWindow::openTemplateMenu(bool batch)
 {
     if (m_makePrintWindows)
         m_makePrintWindows();
-    QToolButton* button = m_frame->button(batch ? QStringLiteral("SpeedButton4") : QStringLiteral("SpeedButton3"));
+    QToolButton* button = batch ? m_frame->batchPrintButton : m_frame->singlePrintButton;
     QTabWidget* pages = m_frame->pageControl;
     // From the sender page a print always goes over the recipient book, which comes to the front.
     if (pages->currentIndex() == 0 || pages->currentIndex() == 1) {
@@ -190,23 +191,23 @@ void MainWindow::openTemplateMenu(bool batch)
 void MainWindow::setThermalWindows(ThermalPrintWindow* singleRecipient, ThermalPrintWindow* batchRecipient,
                                    ThermalPrintWindow* singleImport, ThermalPrintWindow* batchImport)
 {
-    m_thermalMenus[0] = buildThermalMenu(false, singleRecipient, batchRecipient, this);
-    m_thermalMenus[1] = buildThermalMenu(true, singleImport, batchImport, this);
+    m_recipientThermalMenu = buildThermalMenu(false, singleRecipient, batchRecipient, this);
+    m_importThermalMenu = buildThermalMenu(true, singleImport, batchImport, this);
 }
 
 void MainWindow::openThermalMenu()
 {
     if (m_makePrintWindows)
         m_makePrintWindows();
-    QToolButton* button = m_frame->button(QStringLiteral("SpeedButton25"));
+    QToolButton* button = m_frame->thermalPrintButton;
     QTabWidget* pages = m_frame->pageControl;
     // As the template menus: from the sender page the labels go over the recipient book.
     if (pages->currentIndex() == 0)
         pages->setCurrentIndex(1);
     if (pages->currentIndex() == 1)
-        popupBelow(button, m_thermalMenus[0]);
+        popupBelow(button, m_recipientThermalMenu);
     else if (pages->currentIndex() == 2)
-        popupBelow(button, m_thermalMenus[1]);
+        popupBelow(button, m_importThermalMenu);
 }
 
 void MainWindow::completeStartup()

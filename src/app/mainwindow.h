@@ -91,7 +91,8 @@ private:
     QMenu* m_helpMenu = nullptr;
     std::function<void()> m_makePrintWindows;
     QMenu* m_templateMenus[4] = {};
-    QMenu* m_thermalMenus[2] = {}; // PopupMenu9 (recipient book), PopupMenu10 (import book)
+    QMenu* m_recipientThermalMenu = nullptr; // PopupMenu9
+    QMenu* m_importThermalMenu = nullptr;    // PopupMenu10
     bool m_shown = false;
     bool m_hotKeyRegistered = false;
 };

@@ -24,20 +24,21 @@ struct ToolbarEntry {
     const char* objectName;
     QString (*caption)();
     artwork::Icon icon;
+    QToolButton* MainWindowFrame::*button;
 };
 
 const ToolbarEntry kToolbar[] = {
-    {8, "SpeedButton1", apptexts::senders, artwork::Icon::Sender},
-    {81, "SpeedButton2", apptexts::recipients, artwork::Icon::Recipient},
-    {154, "SpeedButton3", apptexts::singlePrint, artwork::Icon::SinglePrint},
-    {227, "SpeedButton4", apptexts::batchPrint, artwork::Icon::BatchPrint},
-    {300, "SpeedButton25", apptexts::thermalPrint, artwork::Icon::ThermalPrint},
-    {372, "SpeedButton5", apptexts::excelImport, artwork::Icon::ExcelImport},
-    {445, "SpeedButton6", apptexts::dataExport, artwork::Icon::DataExport},
-    {518, "SpeedButton7", apptexts::dataManagement, artwork::Icon::DataManagement},
-    {591, "SpeedButton8", apptexts::showDate, artwork::Icon::DateToggle},
-    {664, "SpeedButton9", apptexts::helpTopics, artwork::Icon::Help},
-    {737, "SpeedButton10", apptexts::exitProgram, artwork::Icon::Exit},
+    {8, "SpeedButton1", apptexts::senders, artwork::Icon::Sender, &MainWindowFrame::senderBookButton},
+    {81, "SpeedButton2", apptexts::recipients, artwork::Icon::Recipient, &MainWindowFrame::recipientBookButton},
+    {154, "SpeedButton3", apptexts::singlePrint, artwork::Icon::SinglePrint, &MainWindowFrame::singlePrintButton},
+    {227, "SpeedButton4", apptexts::batchPrint, artwork::Icon::BatchPrint, &MainWindowFrame::batchPrintButton},
+    {300, "SpeedButton25", apptexts::thermalPrint, artwork::Icon::ThermalPrint, &MainWindowFrame::thermalPrintButton},
+    {372, "SpeedButton5", apptexts::excelImport, artwork::Icon::ExcelImport, &MainWindowFrame::importBookButton},
+    {445, "SpeedButton6", apptexts::dataExport, artwork::Icon::DataExport, &MainWindowFrame::exportButton},
+    {518, "SpeedButton7", apptexts::dataManagement, artwork::Icon::DataManagement, &MainWindowFrame::dataMenuButton},
+    {591, "SpeedButton8", apptexts::showDate, artwork::Icon::DateToggle, &MainWindowFrame::dateButton},
+    {664, "SpeedButton9", apptexts::helpTopics, artwork::Icon::Help, &MainWindowFrame::helpMenuButton},
+    {737, "SpeedButton10", apptexts::exitProgram, artwork::Icon::Exit, &MainWindowFrame::exitButton},
 };
 
 constexpr int kPageWidth = 982;
@@ -49,18 +50,18 @@ constexpr int kTabHeight = 25;
 // only the page in front is drawn.
 class PageBackground : public QWidget {
 public:
-    PageBackground(int page, QWidget* parent) : QWidget(parent), m_page(page) {}
+    PageBackground(int pageNumber, QWidget* parent) : QWidget(parent), m_pageNumber(pageNumber) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         if (m_picture.isNull())
-            m_picture = artwork::pageBackground(size(), m_page);
+            m_picture = artwork::pageBackground(size(), m_pageNumber);
         QPainter(this).drawPixmap(0, 0, m_picture);
     }
 
 private:
-    int m_page;
+    int m_pageNumber;
     QPixmap m_picture;
 };
 
@@ -90,23 +91,15 @@ QLabel* statusPanel(QWidget* bar, const QString& text, int width)
 
 } // namespace
 
-QToolButton* MainWindowFrame::button(const QString& objectName) const
-{
-    for (QToolButton* b : buttons)
-        if (b->objectName() == objectName)
-            return b;
-    return nullptr;
-}
-
 MainWindowFrame buildMainWindowFrame(QWidget* window)
 {
     MainWindowFrame frame;
 
-    frame.border = new QFrame(window);
-    frame.border->setObjectName(QStringLiteral("Panel1"));
-    frame.border->setFrameStyle(QFrame::Box | QFrame::Plain);
-    frame.border->setLineWidth(1);
-    frame.border->setGeometry(0, 0, window->width(), window->height());
+    frame.borderPanel = new QFrame(window);
+    frame.borderPanel->setObjectName(QStringLiteral("Panel1"));
+    frame.borderPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame.borderPanel->setLineWidth(1);
+    frame.borderPanel->setGeometry(0, 0, window->width(), window->height());
 
     frame.pageControl = new PageControl(window);
     frame.pageControl->setObjectName(QStringLiteral("PageControl1"));
@@ -123,44 +116,44 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
     // Pages change only through the toolbar and the pages' 切换 buttons.
     frame.pageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
 
-    frame.banner = new ClickableLabel(window);
-    frame.banner->setObjectName(QStringLiteral("Image1"));
-    frame.banner->setGeometry(1, 1, 989, 66);
-    frame.banner->setPixmap(artwork::banner(QSize(989, 66)));
-    frame.banner->setMovesWindow(true);
+    frame.bannerImage = new ClickableLabel(window);
+    frame.bannerImage->setObjectName(QStringLiteral("Image1"));
+    frame.bannerImage->setGeometry(1, 1, 989, 66);
+    frame.bannerImage->setPixmap(artwork::banner(QSize(989, 66)));
+    frame.bannerImage->setMovesWindow(true);
 
-    frame.minimise = new ClickableLabel(window);
-    frame.minimise->setObjectName(QStringLiteral("Image2"));
-    frame.minimise->setGeometry(942, 5, 19, 19);
-    frame.minimise->setPixmap(artwork::minimiseImage());
-    frame.minimise->setCursor(Qt::PointingHandCursor);
-    frame.minimise->setToolTip(apptexts::minimise());
+    frame.minimiseImage = new ClickableLabel(window);
+    frame.minimiseImage->setObjectName(QStringLiteral("Image2"));
+    frame.minimiseImage->setGeometry(942, 5, 19, 19);
+    frame.minimiseImage->setPixmap(artwork::minimiseImage());
+    frame.minimiseImage->setCursor(Qt::PointingHandCursor);
+    frame.minimiseImage->setToolTip(apptexts::minimise());
 
-    frame.close = new ClickableLabel(window);
-    frame.close->setObjectName(QStringLiteral("Image3"));
-    frame.close->setGeometry(965, 5, 19, 19);
-    frame.close->setPixmap(artwork::closeImage());
-    frame.close->setCursor(Qt::PointingHandCursor);
-    frame.close->setToolTip(apptexts::close());
+    frame.closeImage = new ClickableLabel(window);
+    frame.closeImage->setObjectName(QStringLiteral("Image3"));
+    frame.closeImage->setGeometry(965, 5, 19, 19);
+    frame.closeImage->setPixmap(artwork::closeImage());
+    frame.closeImage->setCursor(Qt::PointingHandCursor);
+    frame.closeImage->setToolTip(apptexts::close());
 
-    frame.toolbar = new QFrame(window);
-    frame.toolbar->setObjectName(QStringLiteral("Panel2"));
-    frame.toolbar->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame.toolbar->setLineWidth(2);
-    frame.toolbar->setAutoFillBackground(true);
-    frame.toolbar->setGeometry(0, 68, 990, 80);
+    frame.toolbarPanel = new QFrame(window);
+    frame.toolbarPanel->setObjectName(QStringLiteral("Panel2"));
+    frame.toolbarPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame.toolbarPanel->setLineWidth(2);
+    frame.toolbarPanel->setAutoFillBackground(true);
+    frame.toolbarPanel->setGeometry(0, 68, 990, 80);
     for (const ToolbarEntry& entry : kToolbar) {
-        auto* b = new QToolButton(frame.toolbar);
-        b->setObjectName(QString::fromLatin1(entry.objectName));
-        b->setText(entry.caption());
-        b->setFont(pagewidgets::songFont(14));
-        b->setIcon(QIcon(artwork::drawnIcon(entry.icon, 48)));
-        b->setIconSize(QSize(48, 48));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(entry.left, 3, 73, 73);
-        frame.buttons << b;
+        auto* button = new QToolButton(frame.toolbarPanel);
+        button->setObjectName(QString::fromLatin1(entry.objectName));
+        button->setText(entry.caption());
+        button->setFont(pagewidgets::songFont(14));
+        button->setIcon(QIcon(artwork::drawnIcon(entry.icon, 48)));
+        button->setIconSize(QSize(48, 48));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(entry.left, 3, 73, 73);
+        frame.*entry.button = button;
     }
 
     frame.statusBar = new QWidget(window);
@@ -179,12 +172,12 @@ MainWindowFrame buildMainWindowFrame(QWidget* window)
     }
 
     // Stacking: the toolbar covers the page control's tab strip; banner and status bar on top.
-    frame.border->lower();
+    frame.borderPanel->lower();
     frame.pageControl->raise();
-    frame.toolbar->raise();
-    frame.banner->raise();
-    frame.minimise->raise();
-    frame.close->raise();
+    frame.toolbarPanel->raise();
+    frame.bannerImage->raise();
+    frame.minimiseImage->raise();
+    frame.closeImage->raise();
     frame.statusBar->raise();
     return frame;
 }

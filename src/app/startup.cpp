@@ -36,10 +36,11 @@ Startup::Startup(MessageService& messages, PlatformServices& platform, const QSt
         return;
     }
     // A batch window opens its own connection, which may fail: told like any other database error.
-    const auto make = [this] { m_messages.guarded(m_mainWindow.get(), [this] { createPrintWindows(); }); };
-    m_mainWindow->setPrintWindowMaker(make);
+    const auto makePrintWindows = [this] { m_messages.guarded(m_mainWindow.get(), [this] { createPrintWindows(); }); };
+    m_mainWindow->setPrintWindowMaker(makePrintWindows);
     // Once the first paint is flushed to the screen.
-    afterFirstPaint(m_mainWindow->startupGrid(), [this, make] { QTimer::singleShot(0, m_mainWindow.get(), make); });
+    afterFirstPaint(m_mainWindow->startupGrid(),
+                    [this, makePrintWindows] { QTimer::singleShot(0, m_mainWindow.get(), makePrintWindows); });
 }
 
 void Startup::createPrintWindows()

@@ -200,15 +200,15 @@ PreviewWindow::~PreviewWindow() = default;
 
 QToolButton* PreviewWindow::addButton(const char* name, const QString& caption)
 {
-    auto* b = new QToolButton(m_toolbar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
+    auto* button = new QToolButton(m_toolbar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
     // Just wide enough for the caption: all ten fit the 500 px the window opens with.
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 10);
-    m_toolbar->addWidget(b);
-    return b;
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(caption) + 10);
+    m_toolbar->addWidget(button);
+    return button;
 }
 
 int PreviewWindow::currentPage() const
@@ -242,7 +242,7 @@ void PreviewWindow::fitOuterSize()
     // latest). Fitted once: afterwards the user sizes the window.
     if (m_outerSizeFitted || !isVisible())
         return;
-    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize frame = captionframe::systemFrame(this);
     if (frame.isEmpty())
         return;
     m_outerSizeFitted = true;

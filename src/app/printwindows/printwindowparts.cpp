@@ -1,6 +1,4 @@
 #include "printwindowparts.h"
-#include "previewwindow.h"
-#include "printjob.h"
 #include "printtexts.h"
 
 #include "app/messageservice.h"
@@ -12,26 +10,24 @@
 #include "printing/positionamount.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 
 namespace kelvaro::printwindow {
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& caption, artwork::Icon icon, int left)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setFont(pagewidgets::songFont(14));
-    b->setIcon(QIcon(artwork::drawnIcon(icon, 48)));
-    b->setIconSize(QSize(48, 48));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setGeometry(left, 2, 73, 73);
-    return b;
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setFont(pagewidgets::songFont(14));
+    button->setIcon(QIcon(artwork::drawnIcon(icon, 48)));
+    button->setIconSize(QSize(48, 48));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setGeometry(left, 2, 73, 73);
+    return button;
 }
 
 PositionControls buildPositionGroup(QWidget* panel, const QRect& geometry, const char* verticalButtonName,
@@ -116,51 +112,6 @@ bool WindowRecipients::standOnLastRow()
         return false;
     m_batchQuery->setCurrentRow(m_batchQuery->rowCount() - 1);
     return true;
-}
-
-bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-                 const PrintSource& pages, Pages kind)
-{
-    // Nothing printed (no printer, refused, cancelled, or a job of the program already
-    // running): nothing else changes either.
-    const bool printed = kind == Pages::Labels
-                             ? printLabelsToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages)
-                             : printToDefaultPrinter(window, messages, window->windowTitle(), paperMm, pages);
-    if (!printed)
-        return false;
-    // A batch run walks the book: afterwards the window shows its last recipient until the
-    // book is read again.
-    recipients.standOnLastRow();
-    // Rows the batch could not read went out with empty recipient fields: said, not hidden.
-    if (const BookQuery* book = recipients.batchQuery(); book && !book->readError().isEmpty())
-        messages.error(window, book->readError());
-    return true;
-}
-
-void preview(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-             const PrintSource& pages)
-{
-    PreviewWindow preview(messages, window->windowTitle(), paperMm, pages, window);
-    // Like a print, the preview's run ends on the book's last row.
-    recipients.standOnLastRow();
-    preview.exec();
-    // The preview walked the book; closing it makes the window active again, which re-reads
-    // the book. Done here rather than on the window system's activation: message boxes and
-    // dialogs hand the activation back too, and must not re-read (a failing re-read would
-    // otherwise report itself without end).
-    recipients.reload(messages, window);
-}
-
-void centreOnScreen(QWidget* window)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // move() places the frame; the frame is only known once the window has been shown.
-    const QRect available = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    window->move(available.x() + (available.width() - frame.width()) / 2,
-                 available.y() + (available.height() - frame.height()) / 2);
 }
 
 } // namespace kelvaro::printwindow

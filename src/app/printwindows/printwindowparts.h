@@ -2,12 +2,10 @@
 
 #include "app/artwork.h"
 #include "books/booktables.h"
-#include "printing/pageoutput.h"
 #include "printing/windowpages.h"
 
 #include <QPoint>
 #include <QRect>
-#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -23,8 +21,8 @@ class DatabaseConnection;
 class MainBooks;
 class MessageService;
 
-// What the template windows and the thermal windows share: their toolbar's pieces, the
-// position adjustment, where their recipients come from, and how they print and preview.
+// The pieces of the template windows and the thermal windows (see PrintWindow): their toolbar
+// buttons, the position adjustment and where their recipients come from.
 namespace printwindow {
 
 // A flat 73 x 73 toolbar button with its 48 x 48 picture above the caption.
@@ -75,20 +73,6 @@ private:
     std::unique_ptr<DatabaseConnection> m_batchConnection;
     std::unique_ptr<BookQuery> m_batchQuery;
 };
-
-// 直接打印: the pages on the default printer in one job (labels as a PDF of our own, see
-// printLabelsToDefaultPrinter). True when every page went out; a batch window then stands on
-// its last row.
-enum class Pages { Waybills, Labels };
-bool printDirect(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-                 const PrintSource& pages, Pages kind = Pages::Waybills);
-// 单张预览 / 批量预览: the pages in the preview window until it closes; the batch's book is
-// read again afterwards, as the window becomes active again.
-void preview(QWidget* window, MessageService& messages, WindowRecipients& recipients, const QSizeF& paperMm,
-             const PrintSource& pages);
-
-// Centres a window's frame on the primary screen.
-void centreOnScreen(QWidget* window);
 
 } // namespace printwindow
 } // namespace kelvaro
