@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
 
@@ -58,6 +59,25 @@ bool SqliteFile::texts(const char* sql, QStringList& rows, const QString& parame
     }
     sqlite3_finalize(statement);
     return step == SQLITE_DONE;
+}
+
+int copyDatabase(SqliteFile& source, SqliteFile& destination)
+{
+    // Each step first waits out the busy timeout; then the step is tried again, this long in all.
+    constexpr int kPatienceMs = 10000;
+    constexpr int kPauseMs = 50;
+    sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
+    if (!backup)
+        return destination.errorCode();
+    int step;
+    for (int waited = 0; (step = sqlite3_backup_step(backup, -1)) != SQLITE_DONE && waited < kPatienceMs;) {
+        if ((step & 0xFF) != SQLITE_BUSY && (step & 0xFF) != SQLITE_LOCKED)
+            break;
+        QThread::msleep(kPauseMs);
+        waited += kPauseMs;
+    }
+    sqlite3_backup_finish(backup);
+    return step;
 }
 
 QString sqliteReason(int code, const QString& engineText)
