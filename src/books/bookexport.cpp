@@ -52,7 +52,7 @@ ExportResult save(XlsWriter& workbook, const QString& target)
     // A workbook written over an existing one keeps its permissions.
     const QFileInfo existing(target);
     if (existing.isFile())
-        file.file().setPermissions(existing.permissions());
+        QFile::setPermissions(file.fileName(), existing.permissions());
     errno = 0;
     if (!file.sync())
         throw FileError(exporttexts::cannotWrite(target, exporttexts::systemReason(errno ? errno : EIO)));

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cerrno>
@@ -63,18 +64,20 @@ bool SqliteFile::texts(const char* sql, QStringList& rows, const QString& parame
 
 int copyDatabase(SqliteFile& source, SqliteFile& destination)
 {
-    // Each step first waits out the busy timeout; then the step is tried again, this long in all.
-    constexpr int kPatienceMs = 10000;
-    constexpr int kPauseMs = 50;
+    // Each step waits out the busy timeout first; then it is tried again until this long has gone.
+    constexpr qint64 kPatienceMs = 10000;
+    constexpr unsigned long kPauseMs = 50;
     sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
     if (!backup)
         return destination.errorCode();
+    QElapsedTimer clock;
+    clock.start();
     int step;
-    for (int waited = 0; (step = sqlite3_backup_step(backup, -1)) != SQLITE_DONE && waited < kPatienceMs;) {
-        if ((step & 0xFF) != SQLITE_BUSY && (step & 0xFF) != SQLITE_LOCKED)
+    while ((step = sqlite3_backup_step(backup, -1)) != SQLITE_DONE) {
+        const bool busy = (step & 0xFF) == SQLITE_BUSY || (step & 0xFF) == SQLITE_LOCKED;
+        if (!busy || clock.elapsed() >= kPatienceMs)
             break;
         QThread::msleep(kPauseMs);
-        waited += kPauseMs;
     }
     sqlite3_backup_finish(backup);
     return step;

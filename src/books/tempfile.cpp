@@ -99,6 +99,7 @@ void removeIfStale(const QString& path)
 
 struct TempFile::Held {
     QFile file;
+    QString name; // a file opened by its descriptor has no name in QFile
 };
 
 TempFile::TempFile(const QString& prefix, Access access) : m_prefix(prefix), m_access(access) {}
@@ -107,7 +108,7 @@ TempFile::~TempFile()
 {
     if (!m_held)
         return;
-    const QString name = m_held->file.fileName();
+    const QString name = m_held->name;
     for (const char* suffix : kCompanions)
         removePlainFile(name + QLatin1String(suffix));
     // Removed while still locked, so no other run takes it for a leftover in between.
@@ -138,7 +139,7 @@ bool TempFile::open()
             ::close(fd);
             continue;
         }
-        held->file.setFileName(name);
+        held->name = name;
         if (!held->file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::unlink(path.constData());
             ::close(fd);
@@ -146,6 +147,7 @@ bool TempFile::open()
             return false;
         }
 #else
+        held->name = name;
         held->file.setFileName(name);
         if (!held->file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             if (QFileInfo::exists(name))
@@ -164,7 +166,7 @@ bool TempFile::open()
 
 QString TempFile::fileName() const
 {
-    return m_held ? m_held->file.fileName() : QString();
+    return m_held ? m_held->name : QString();
 }
 
 QFile& TempFile::file()
@@ -181,7 +183,7 @@ int TempFile::replace(const QString& target)
 {
     if (!m_held)
         return EBADF;
-    if (const int error = replaceFile(m_held->file.fileName(), target))
+    if (const int error = replaceFile(m_held->name, target))
         return error;
     m_held->file.close();
     m_held.reset();

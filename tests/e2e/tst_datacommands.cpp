@@ -461,10 +461,8 @@ void TestDataCommands::restoreRefusesAnythingButAGoodBackup_data()
     QTest::addColumn<QString>("why");
     const QString recipientColumns =
         QStringLiteral("姓名 TEXT, 城市 TEXT, 收件单位 TEXT, 邮编 TEXT, 地址 TEXT, 手机 TEXT, 电话 TEXT, 内件品名 TEXT, 数量 TEXT, 运单号 TEXT, 备注 TEXT");
-    const auto newRecipientBook = [&recipientColumns](const QString& columns) {
-        return QStringLiteral("ALTER TABLE inr RENAME TO old; CREATE TABLE inr(%1); "
-                              "INSERT INTO inr(姓名, 地址) SELECT 姓名, 地址 FROM old; DROP TABLE old;")
-            .arg(columns.isEmpty() ? recipientColumns : columns);
+    const auto newRecipientBook = [](const QString& columns) {
+        return QStringLiteral("DROP TABLE inr; CREATE TABLE inr(%1);").arg(columns);
     };
     QTest::newRow("a text file") << "text" << "" << "不是本程序的数据库或备份文件";
     QTest::newRow("an empty file") << "empty" << "" << "不是本程序的数据库或备份文件";
@@ -615,10 +613,12 @@ void TestDataCommands::restoreInstallsTheBackupAndKeepsTheOldFile()
     const Result listed = run({"list", "inr"}, db.folder());
     QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("备份里的"));
 
-    // The kept copy restores the old book again, keeping the restored one in its turn.
+    // The kept copy restores the old book again, keeping the restored one in its turn. The
+    // copy is SQLite's: the same schema and rows, with the file's own counters in its header.
     const Result back = run({"restore", kept}, db.folder());
     QCOMPARE(back.code, 0);
-    QCOMPARE(fileHash(db.path()), old);
+    QCOMPARE(sqlite(db.path(), QStringLiteral(".dump")), sqlite(kept, QStringLiteral(".dump")));
+    QVERIFY(sqlite(db.path(), QStringLiteral(".dump")).contains(QStringLiteral("原来的")));
     QCOMPARE(listing(db.folder()).size(), 3);
 }
 
@@ -637,7 +637,6 @@ void TestDataCommands::killedRestoreLeavesTheOldOrTheNewDatabase()
     const QString chosen = m_out.filePath(QStringLiteral("big.bak"));
     QVERIFY(QFile::copy(big.path(), chosen));
     const QByteArray oldHash = fileHash(db.path());
-    const QByteArray newHash = fileHash(chosen);
 
     const auto reset = [&] {
         for (const QString& name : listing(db.folder()))
@@ -650,7 +649,9 @@ void TestDataCommands::killedRestoreLeavesTheOldOrTheNewDatabase()
     timer.start();
     QCOMPARE(run({"restore", chosen}, db.folder()).code, 0);
     const qint64 whole = timer.elapsed();
-    QCOMPARE(fileHash(db.path()), newHash);
+    // The restored file is SQLite's copy of the backup: its rows, its own header counters.
+    const QByteArray newHash = fileHash(db.path());
+    QCOMPARE(sqlite(db.path(), QStringLiteral(".dump")), sqlite(chosen, QStringLiteral(".dump")));
 
     QList<qint64> moments = {0, 2, 10, 30};
     for (int percent : {20, 40, 60, 75, 85, 90, 95, 98, 100, 103, 110})

@@ -378,7 +378,6 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     edit = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("edit"));
     const QByteArray before = fileHash(f.db->path());
-    const QByteArray restored = fileHash(backup);
     f.messages.clear();
 
     f.messages.nextOpenFileName(backup);
@@ -391,7 +390,9 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(f.db->path()).absolutePath());
     QVERIFY(kept.endsWith(QLatin1String(".bak")));
     QCOMPARE(fileHash(kept), before);
-    QCOMPARE(fileHash(f.db->path()), restored);
+    // SQLite's copy of the backup: its rows (the file's own counters in the header differ).
+    QCOMPARE(recipientRows(f.db->path()), recipientRows(backup));
+    QCOMPARE(recipientRows(f.db->path()).size(), 2);
     QCOMPARE(folderListing(f.db->folder()), sorted({QFileInfo(kept).fileName(), "data.mdb"}));
     // The program ends, every connection closed.
     QVERIFY(!f.window->isVisible());
