@@ -84,13 +84,15 @@ void removeFolderContents(const QString& folder)
     std::abort();
 }
 
-// Every book's rows as text with their types, in rowid order.
+// A book's rows, every column as text (NULL apart from an empty text), in rowid order.
 QString contents(sqlite3* db, BookTable table)
 {
     QString all;
-    for (const QStringList& row :
-         sqliteRows(db, QStringLiteral("SELECT quote(t.*) FROM \"%1\" AS t ORDER BY rowid").arg(tableName(table))))
-        all += row.join(QLatin1Char('|')) + QLatin1Char('\n');
+    for (const QStringList& row : sqliteRows(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(tableName(table)))) {
+        for (const QString& cell : row)
+            all += (cell.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + cell + QLatin1Char('\'')) + QLatin1Char('|');
+        all += QLatin1Char('\n');
+    }
     return all;
 }
 
@@ -119,24 +121,37 @@ void restoreAndUse(const std::uint8_t* data, std::size_t size)
     }
     const QHash<QString, QString> added = {{QStringLiteral("姓名"), QStringLiteral("收件人")},
                                            {QStringLiteral("邮编"), QStringLiteral("010000")},
-                                           {QStringLiteral("运单号"), QStringLiteral("12345678901234567890")}};
+                                           {QStringLiteral("手机"), QStringLiteral("13800000000000000000")}};
     for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
         try {
             sqlite3* db = sqliteHandle(*connection);
             QString before[3];
-            for (BookTable other : {BookTable::Senders, BookTable::Recipients, BookTable::Imports})
-                before[static_cast<int>(other)] = contents(db, other);
+            for (BookTable book : {BookTable::Senders, BookTable::Recipients, BookTable::Imports})
+                before[static_cast<int>(book)] = contents(db, book);
+            // The row as the program means it: the values given, every other column NULL.
+            QString expected;
+            for (const QStringList& column :
+                 sqliteRows(db, QStringLiteral("PRAGMA main.table_info(\"%1\")").arg(tableName(table)))) {
+                const auto value = added.constFind(column.value(1));
+                expected += (value == added.constEnd() ? QStringLiteral("NULL") : QLatin1Char('\'') + *value + QLatin1Char('\'')) +
+                    QLatin1Char('|');
+            }
+            expected += QLatin1Char('\n');
             BookQuery query(*connection, table);
             query.reopen(statements::selectAll(table));
             query.append(added);
-            const QList<QStringList> row = sqliteRows(
-                db, QStringLiteral("SELECT typeof(姓名), 姓名, typeof(邮编), 邮编 FROM \"%1\" ORDER BY rowid DESC LIMIT 1")
-                        .arg(tableName(table)));
-            if (row != QList<QStringList>{{"text", "收件人", "text", "010000"}})
-                finding("an added row reads back as", row.value(0).join(QLatin1Char(' ')));
-            for (BookTable other : {BookTable::Senders, BookTable::Recipients, BookTable::Imports})
-                if (other != table && contents(db, other) != before[static_cast<int>(other)])
+            for (BookTable book : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
+                const QString now = contents(db, book);
+                if (book == table && now != before[static_cast<int>(book)] + expected)
+                    finding("the book does not hold the added row as written:", now.right(400));
+                if (book != table && now != before[static_cast<int>(book)])
                     finding("adding a row changed another book");
+            }
+            const QList<QStringList> types = sqliteRows(
+                db, QStringLiteral("SELECT typeof(姓名), typeof(邮编), typeof(手机) FROM \"%1\" ORDER BY rowid DESC LIMIT 1")
+                        .arg(tableName(table)));
+            if (types != QList<QStringList>{{"text", "text", "text"}})
+                finding("the added row is not stored as text:", types.value(0).join(QLatin1Char(' ')));
         } catch (const DatabaseError& e) {
             finding("adding a row fails:", e.message());
         }

@@ -947,14 +947,19 @@ void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun()
 void TestDataCommands::fullDisk_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("export") << "export";
-    QTest::newRow("backup") << "backup";
-    QTest::newRow("restore") << "restore";
+    QTest::addColumn<int>("pageSize"); // of the large book; 0: SQLite's own
+    QTest::newRow("export") << "export" << 0;
+    QTest::newRow("backup") << "backup" << 0;
+    QTest::newRow("restore") << "restore" << 0;
+    // A copy to pages of another size goes through a journal of the copy's own.
+    QTest::newRow("backup of a database on 512-byte pages") << "backup" << 512;
+    QTest::newRow("restore of a backup on 512-byte pages") << "restore" << 512;
 }
 
 void TestDataCommands::fullDisk()
 {
     QFETCH(QString, command);
+    QFETCH(int, pageSize);
     // 128 KiB of disk: room for a small data.mdb, not for the large book's export, backup or copy.
     SmallDisk disk(QStringLiteral("size=128k"));
     if (!disk.mounted())
@@ -962,6 +967,11 @@ void TestDataCommands::fullDisk()
     kelvaro::test::TestDatabase big;
     big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
                             "INSERT INTO inr(姓名, 地址) SELECT '收件人' || i, hex(randomblob(40)) FROM n"));
+    if (pageSize > 0) {
+        big.exec(QStringLiteral("PRAGMA page_size=%1").arg(pageSize));
+        big.exec(QStringLiteral("VACUUM"));
+        QCOMPARE(sqlite(big.path(), QStringLiteral("PRAGMA page_size")), QString::number(pageSize));
+    }
     QString folder = big.folder();
     QString target = disk.filePath(QStringLiteral("out"));
     const QString watched = command == QLatin1String("restore") ? disk.path() : big.folder();
