@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
@@ -730,8 +729,19 @@ void TestDataCommands::restoreWhileAnotherProgramWritesInstallsOneOfItsCommits()
         }
     } stop{writer};
 
+    // The writer's last commit as SQLite reads it from the file, with the writer's lock waited for.
+    const auto committed = [&source] {
+        QProcess reader;
+        reader.start(QStringLiteral("sqlite3"), {"-cmd", ".timeout 30000", source, "SELECT 备注 FROM outr"});
+        reader.waitForFinished(60000);
+        bool number = false;
+        const qint64 last = QString::fromUtf8(reader.readAllStandardOutput()).trimmed().toLongLong(&number);
+        return number ? last : -1;
+    };
     QStringList installed;
     for (int run = 0; run < 5; ++run) {
+        const qint64 before = committed();
+        QVERIFY(before >= 0);
         const Result r = ::run({"restore", source}, db.folder());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
@@ -741,11 +751,13 @@ void TestDataCommands::restoreWhileAnotherProgramWritesInstallsOneOfItsCommits()
                  QStringLiteral("%1|1").arg(kRows));
         const QString number = sqlite(db.path(), QStringLiteral("SELECT 备注 FROM outr"));
         QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT DISTINCT 备注 FROM inr")), number);
+        // A commit the file held when the restore began, or a later one: not a stale picture.
+        QVERIFY2(number.toLongLong() >= before, qPrintable(QStringLiteral("%1 < %2").arg(number).arg(before)));
         installed << number;
     }
     QCOMPARE(writer.state(), QProcess::Running);
-    // The writer did write meanwhile: the restores did not all find the file as it began.
-    QVERIFY2(installed.filter(QRegularExpression(QStringLiteral("^[1-9]"))).size() > 0, qPrintable(installed.join(' ')));
+    // The writer did write meanwhile.
+    QVERIFY2(installed.last().toLongLong() > 0, qPrintable(installed.join(' ')));
     QVERIFY(!QFileInfo::exists(db.path() + "-wal") && !QFileInfo::exists(db.path() + "-journal"));
 }
 
@@ -877,7 +889,7 @@ void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun()
 
     // A run killed while it writes leaves its temporary file behind.
     QString leftover;
-    for (int attempt = 0; attempt < 20 && leftover.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 5 && leftover.isEmpty(); ++attempt) {
         QProcess killed;
         killed.setWorkingDirectory(workingFolder);
         killed.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {command, argument});
