@@ -93,9 +93,10 @@ private:
 };
 
 // Waits until a file whose name starts with prefix appears in folder; its name, or empty.
-QString waitForFile(const QString& folder, const QString& prefix, const QProcess& running)
+QString waitForFile(const QString& folder, const QString& prefix, QProcess& running)
 {
-    while (running.state() != QProcess::NotRunning) {
+    // QProcess learns that the program ended only in its own calls.
+    while (running.state() != QProcess::NotRunning && !running.waitForFinished(0)) {
         for (const QString& name : listing(folder))
             if (name.startsWith(prefix) && name != prefix)
                 return name;
@@ -434,7 +435,8 @@ void TestDataCommands::backupWaitsForAWriterThatHoldsTheFile()
         backup.waitForFinished(7000);
         writer.finish("COMMIT;");
     }
-    QVERIFY(backup.waitForFinished(120000));
+    if (backup.state() != QProcess::NotRunning)
+        QVERIFY(backup.waitForFinished(120000));
     const QString err = QString::fromUtf8(backup.readAllStandardError());
     if (letsGo) {
         QVERIFY2(backup.exitStatus() == QProcess::NormalExit && backup.exitCode() == 0, qPrintable(err));
