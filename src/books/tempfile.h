@@ -12,16 +12,18 @@ namespace kelvaro {
 // restore write into one and rename it into place once it is whole. Its name is a prefix of
 // the caller's (for instance "名单.xls.kelvaro-") and six random letters or digits.
 //
-// While it lives, the process holds a lock on it: that is how removeLeftovers() tells the
-// file of a run that is still going (in this or another process) from one that a killed run
-// left, without guessing from times or process ids, which another machine sharing the
-// folder would not see. The lock goes with the process, however it ends.
+// While it lives, the process holds a lock on it (flock): that is how removeLeftovers() tells
+// the file of a run that is still going, in this or another process, from one a killed run
+// left. Not by its age: a restore's long check of a large copy writes nothing for a while.
+// Not by a process id in its name: ids are reused, and another machine sharing the folder
+// cannot look them up. The lock goes with the process, however it ends.
 class TempFile {
 public:
     // Readable by its owner alone unless shared, which leaves it to the user's umask.
     enum class Access { OwnerOnly, Shared };
     explicit TempFile(const QString& prefix, Access access = Access::OwnerOnly);
-    // Removes the file and what SQLite kept beside it (-journal, -wal, -shm), unless kept.
+    // Removes the file and what SQLite kept beside it (-journal, -wal, -shm), unless it has
+    // replaced its target.
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
