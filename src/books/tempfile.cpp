@@ -200,11 +200,11 @@ void removeLeftovers(const QString& prefix)
         return;
     QStringList stale;
     QStringList orphans;
-    const QStringList names =
-        folder.entryList({namePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Compared here rather than by a name filter, to which a [ or * in the user's name means more.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (!name.startsWith(namePrefix))
-            continue; // the name filter ignores case on some systems
+            continue;
         QStringView rest = QStringView(name).mid(namePrefix.size());
         if (isRandomPart(rest)) {
             stale << folder.filePath(name);

@@ -853,14 +853,17 @@ void TestDataCommands::restoreAfterAWriteThatWasKilled()
 void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("backup") << "backup";
-    QTest::newRow("export") << "export";
-    QTest::newRow("restore") << "restore";
+    QTest::addColumn<QString>("name"); // chosen for export and backup
+    QTest::newRow("backup") << "backup" << "copy";
+    QTest::newRow("backup to a name with wildcards") << "backup" << "备份[1]*";
+    QTest::newRow("export") << "export" << "list";
+    QTest::newRow("restore") << "restore" << "";
 }
 
 void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun()
 {
     QFETCH(QString, command);
+    QFETCH(QString, name);
     // A large book, so that a run lasts long enough to be killed while it writes.
     kelvaro::test::TestDatabase big;
     big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000) "
@@ -873,14 +876,10 @@ void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun()
     QString argument;
     QString prefix;
     QString written;
-    if (command == QLatin1String("backup")) {
-        argument = out.filePath(QStringLiteral("copy"));
-        prefix = QStringLiteral("copy.bak.");
-        written = QStringLiteral("copy.bak");
-    } else if (command == QLatin1String("export")) {
-        argument = out.filePath(QStringLiteral("list"));
-        prefix = QStringLiteral("list.xls.");
-        written = QStringLiteral("list.xls");
+    if (command != QLatin1String("restore")) {
+        argument = out.filePath(name);
+        written = name + (command == QLatin1String("backup") ? ".bak" : ".xls");
+        prefix = written + '.';
     } else {
         argument = out.filePath(QStringLiteral("big.bak"));
         QVERIFY(QFile::copy(big.path(), argument));
