@@ -52,7 +52,8 @@ namespace {
 template <typename Source, typename Layout>
 Source pagesOfRows(const RecipientRows& rows, std::function<Layout(const RowValues& recipient)> layout)
 {
-    return Source(rows.pageCount(), [rows, layout = std::move(layout)](int index) { return layout(rows.page(index)); });
+    // Braces: clang 14, which builds the fuzz targets, has no parenthesised aggregate initialisation.
+    return Source{rows.pageCount(), [rows, layout = std::move(layout)](int index) { return layout(rows.page(index)); }};
 }
 
 } // namespace

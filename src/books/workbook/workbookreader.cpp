@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace kelvaro::workbook {
 
 Format detectFormat(QByteArrayView head)
@@ -27,8 +29,8 @@ void readWorkbook(const QString& path, const QString& sheetName, SheetSink& sink
         throw WorkbookError(Failure::TooLarge, QString::number(info.size()));
     // Not a pipe or a device, whatever took the name since it was asked: the open does not wait.
     QFile file;
-    if (openPlainFile(path, file) != PlainOpen::Opened)
-        throw WorkbookError(Failure::Unreadable, path);
+    if (const PlainOpen opened = openPlainFile(path, file); opened != PlainOpen::Opened)
+        throw WorkbookError(Failure::Unreadable, opened == PlainOpen::Failed ? qt_error_string(errno) : path);
     const QByteArray head = file.read(8);
     const Format format = detectFormat(head);
     if (format == Format::Xls) {
