@@ -149,7 +149,7 @@ std::unique_ptr<SqliteFile> settle(const QString& databasePath)
         !db->texts("PRAGMA journal_mode=DELETE", rows) || !db->exec("BEGIN IMMEDIATE")) {
         const int code = db->errorCode();
         const QString reason = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED
-            ? exporttexts::databaseBusy(databasePath, db->errorText())
+            ? exporttexts::inUseElsewhere(db->errorText())
             : sqliteReason(code, db->errorText());
         throw FileError(exporttexts::databaseNotReady(databasePath, reason));
     }

@@ -181,6 +181,11 @@ QString databaseNotReady(const QString& database, const QString& reason)
     return QStringLiteral("数据库文件“%1”现在不能被替换：%2").arg(shown(database), reason);
 }
 
+QString inUseElsewhere(const QString& engineText)
+{
+    return QStringLiteral("它正被其他程序占用，请关闭正在使用它的程序后再试（%1）").arg(engineText);
+}
+
 QString leftoverBeside(const QString& database, const QString& leftover)
 {
     return QStringLiteral("数据库文件“%1”旁边的“%2”无法清理，它会被当作恢复后的数据库的一部分。请移走“%2”后再恢复数据。")

@@ -52,6 +52,7 @@ inline QString expressionIndex() { return QStringLiteral("表达式上的索引"
 inline QString collatedIndex(const QString& collation) { return QStringLiteral("排序规则为 %1 的索引").arg(collation); }
 QString cannotCopyChosen(const QString& folder, const QString& reason);
 QString databaseNotReady(const QString& database, const QString& reason);
+QString inUseElsewhere(const QString& engineText);
 QString leftoverBeside(const QString& database, const QString& leftover);
 QString cannotKeepOld(const QString& database, const QString& reason);
 QString cannotReplace(const QString& database, const QString& reason);
