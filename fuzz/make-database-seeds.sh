@@ -31,6 +31,15 @@ make index-and-extra-column "ALTER TABLE inr ADD COLUMN 序号 INTEGER;" \
   "CREATE INDEX byphone ON inr (手机);" \
   "INSERT INTO inr (姓名, 手机, 序号) VALUES ('李四', '13900000000', 7);"
 make missing-column "ALTER TABLE outr DROP COLUMN 签名;"
+# What the start-up opens but a restore refuses: numbers in a book, constraints, a unique index.
+make integer-column "DROP TABLE inr;" \
+  "CREATE TABLE inr (姓名 TEXT, 城市 TEXT, 收件单位 TEXT, 邮编 INTEGER, 地址 TEXT, 手机 TEXT, 电话 TEXT, 内件品名 TEXT, 数量 TEXT, 运单号 NUMERIC, 备注 TEXT);" \
+  "INSERT INTO inr (姓名, 邮编, 运单号) VALUES ('张三', '010000', '12345678901234567890');"
+make constraints "ALTER TABLE outr ADD COLUMN 来源 TEXT DEFAULT '网店';" \
+  "DROP TABLE excel;" \
+  "CREATE TABLE excel (姓名 TEXT NOT NULL, 城市 TEXT COLLATE NOCASE, 收件单位 TEXT, 邮编 TEXT CHECK (length(邮编) = 6), 地址 TEXT, 手机 TEXT UNIQUE, 电话 TEXT, 内件品名 TEXT, 数量 TEXT, 运单号 TEXT REFERENCES outr(姓名), 备注 TEXT);"
+make indexes "CREATE UNIQUE INDEX 手机唯一 ON inr (手机);" \
+  "CREATE INDEX 地址小写 ON excel (lower(地址)) WHERE 地址 IS NOT NULL;"
 make wal "PRAGMA journal_mode=WAL;"
 # Half a file, and a file that is not a database at all.
 head -c 1024 "$out/rows.mdb" > "$out/truncated.mdb"

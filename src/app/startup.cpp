@@ -10,6 +10,7 @@
 
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/tempfile.h"
 #include "books/workbook/xlshelper.h"
 #include "printing/fontmap.h"
 
@@ -28,6 +29,9 @@ Startup::Startup(MessageService& messages, PlatformServices& platform, const QSt
                  PrintWindows printWindows)
     : m_messages(messages), m_books(std::make_unique<MainBooks>(databasePath))
 {
+    // The copies of a restore that was killed, beside data.mdb; a restore still going in
+    // another process keeps its own.
+    removeLeftovers(restoreTempPrefix(databasePath));
     m_mainWindow = std::make_unique<MainWindow>(*m_books, messages, platform);
     m_windows << m_mainWindow.get();
     m_mainWindow->completeStartup();

@@ -5,11 +5,12 @@
 #include "exporttexts.h"
 #include "fileerror.h"
 #include "fileguard.h"
+#include "tempfile.h"
 #include "bookreader.h"
 #include "xlswriter.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <vector>
@@ -37,21 +38,26 @@ QString checkedTarget(const QString& chosenName, const QString& databasePath)
 
 ExportResult save(XlsWriter& workbook, const QString& target)
 {
-    QSaveFile file(target);
-    file.setDirectWriteFallback(false);
+    // What a killed export to the same name left beside it goes first.
+    removeLeftovers(tempPrefix(target));
+    TempFile file(tempPrefix(target), TempFile::Access::Shared);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(exporttexts::cannotCreate(target, reasonFor(errno, file)));
+    if (!file.open())
+        throw FileError(exporttexts::cannotCreate(target, exporttexts::systemReason(errno ? errno : EIO)));
     errno = 0;
-    const bool written = workbook.write([&file](const char* data, qsizetype size) { return file.write(data, size) == size; });
-    if (!written) {
-        const QString reason = reasonFor(errno, file);
-        file.cancelWriting();
-        throw FileError(exporttexts::cannotWrite(target, reason));
-    }
+    const bool written =
+        workbook.write([&file](const char* data, qsizetype size) { return file.file().write(data, size) == size; });
+    if (!written)
+        throw FileError(exporttexts::cannotWrite(target, reasonFor(errno, file.file())));
+    // A workbook written over an existing one keeps its permissions.
+    const QFileInfo existing(target);
+    if (existing.isFile())
+        QFile::setPermissions(file.fileName(), existing.permissions());
     errno = 0;
-    if (!file.commit())
-        throw FileError(exporttexts::cannotWrite(target, reasonFor(errno, file)));
+    if (!file.sync())
+        throw FileError(exporttexts::cannotWrite(target, exporttexts::systemReason(errno ? errno : EIO)));
+    if (const int error = file.replace(existing.absoluteFilePath()))
+        throw FileError(exporttexts::cannotWrite(target, exporttexts::systemReason(error)));
     return {target, workbook.sheetCount()};
 }
 

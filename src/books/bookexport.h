@@ -18,8 +18,8 @@ struct ExportResult {
 };
 
 // Writes the rows the query lists, in its order, with all its columns under a title row, to
-// an .xls workbook. The workbook is written to a temporary file beside it and takes its
-// name only when complete. Throws FileError (nothing is left under the name) when the name
+// an .xls workbook. The workbook is written to a temporary file beside it (what a killed
+// export to the same name left there is removed first) and takes its name only when complete. Throws FileError (nothing is left under the name) when the name
 // is the database itself, a folder, or cannot be written.
 ExportResult exportBook(const BookQuery& query, const QString& chosenName, const QString& databasePath);
 

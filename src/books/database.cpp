@@ -1,6 +1,8 @@
 #include "database.h"
+#include "bookschema.h"
 #include "booktexts.h"
 #include "plainfiles.h"
+#include "sqlitehandle.h"
 #include "sqltext.h"
 
 #include <QDir>
@@ -55,33 +57,6 @@ DatabaseError lastEngineError(sqlite3* db)
     return sqltext::engineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-struct Statement {
-    sqlite3_stmt* handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-};
-
-// The rows of a statement without parameters, every column as text. Throws the engine's error.
-QList<QStringList> rowsOf(sqlite3* db, const QString& sql)
-{
-    Statement statement;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement.handle, nullptr) != SQLITE_OK)
-        throw lastEngineError(db);
-    QList<QStringList> rows;
-    const int width = sqlite3_column_count(statement.handle);
-    for (;;) {
-        const int step = sqlite3_step(statement.handle);
-        if (step == SQLITE_DONE)
-            return rows;
-        if (step != SQLITE_ROW)
-            throw lastEngineError(db);
-        QStringList row;
-        for (int c = 0; c < width; ++c)
-            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, c)));
-        rows << row;
-    }
-}
-
 #ifdef Q_OS_UNIX
 // A pipe, device or socket named data.mdb would block SQLite's open (or read garbage), so
 // only a plain file gets that far, with a message that says so. Links are followed as the
@@ -132,6 +107,24 @@ bool isWalHeader(const QByteArray& header)
 {
     return header.size() >= 20 && header.startsWith(QByteArray("SQLite format 3", 16)) &&
         (header[18] == 2 || header[19] == 2);
+}
+
+// A fault of the books in the words of start-up, with the file and its folder.
+QString describe(const SchemaFault& fault, const Place& place)
+{
+    switch (fault.kind) {
+    case SchemaFault::Kind::MissingTable: return booktexts::missingTable(place.fileName, place.folder, fault.table);
+    case SchemaFault::Kind::View:
+        return booktexts::notATable(place.fileName, place.folder, fault.table, QStringLiteral("视图"));
+    case SchemaFault::Kind::VirtualTable:
+        return booktexts::notATable(place.fileName, place.folder, fault.table, QStringLiteral("虚拟表"));
+    case SchemaFault::Kind::WithoutRowid: return booktexts::withoutRowidTable(place.fileName, place.folder, fault.table);
+    case SchemaFault::Kind::MissingColumn:
+        return booktexts::missingColumn(place.fileName, place.folder, fault.table, fault.column);
+    default:
+        // Start-up asks only whether the books are usable.
+        return booktexts::unreadableDatabase(place.fileName, place.folder, fault.table);
+    }
 }
 
 } // namespace
@@ -255,30 +248,9 @@ void DatabaseConnection::checkStructure()
     try {
         // DELETE journal keeps the whole database in the one file, so a copy is a backup.
         if (m_access == Access::ReadWrite)
-            rowsOf(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-        for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
-            const QString name = tableName(table);
-            // table_info answers for views too; table_list tells a plain table from a view,
-            // a virtual table and a table without rowid (which the books' edits need).
-            const QList<QStringList> kinds =
-                rowsOf(db, QStringLiteral("PRAGMA main.table_list(%1)").arg(sqltext::quoted(name)));
-            if (kinds.isEmpty())
-                throw StartupError(booktexts::missingTable(place.fileName, place.folder, name));
-            const QString kind = kinds.front().value(2);
-            if (kind == QLatin1String("view"))
-                throw StartupError(booktexts::notATable(place.fileName, place.folder, name, QStringLiteral("视图")));
-            if (kind != QLatin1String("table"))
-                throw StartupError(booktexts::notATable(place.fileName, place.folder, name, QStringLiteral("虚拟表")));
-            if (kinds.front().value(4) != QLatin1String("0"))
-                throw StartupError(booktexts::withoutRowidTable(place.fileName, place.folder, name));
-            QStringList present;
-            for (const QStringList& column :
-                 rowsOf(db, QStringLiteral("PRAGMA main.table_info(%1)").arg(sqltext::quoted(name))))
-                present << column.value(1);
-            for (const QString& column : bookColumns(table))
-                if (!present.contains(column))
-                    throw StartupError(booktexts::missingColumn(place.fileName, place.folder, name, column));
-        }
+            sqliteRows(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (const std::optional<SchemaFault> fault = findSchemaFault(db, SchemaCheck::Usable))
+            throw StartupError(describe(*fault, place));
     } catch (const StartupError&) {
         close();
         throw;
@@ -310,7 +282,7 @@ void DatabaseConnection::recoverCutOffWrite()
         if (opened != SQLITE_OK)
             throw lastEngineError(db);
         sqlite3_busy_timeout(db, 5000);
-        rowsOf(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        sqliteRows(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
     } catch (const DatabaseError& e) {
         if ((e.engineCode() & 0xff) == SQLITE_READONLY || (e.engineCode() & 0xff) == SQLITE_CANTOPEN)
             throw StartupError(booktexts::hotJournalReadOnly(place.fileName, place.folder, journal));

@@ -4,11 +4,10 @@
 #include "fileguard.h"
 #include "filesync.h"
 #include "sqlitefile.h"
+#include "tempfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <QThread>
 
 #include <cerrno>
 
@@ -31,11 +30,12 @@ QString backupDatabase(const QString& databasePath, const QString& chosenName)
     if (targetInfo.isDir())
         throw FileError(exporttexts::targetIsFolder(target));
 
-    QTemporaryFile temp(targetInfo.absoluteFilePath() + QLatin1String(".XXXXXX"));
+    // What a killed backup to the same name left beside it goes first.
+    removeLeftovers(tempPrefix(target));
+    TempFile temp(tempPrefix(target));
     errno = 0;
     if (!temp.open())
-        throw FileError(exporttexts::cannotCreate(target, errno ? exporttexts::systemReason(errno) : temp.errorString()));
-    temp.close();
+        throw FileError(exporttexts::cannotCreate(target, exporttexts::systemReason(errno ? errno : EIO)));
 
     {
         // Read-write, so that a write a crash left half done is rolled back before the copy;
@@ -47,35 +47,24 @@ QString backupDatabase(const QString& databasePath, const QString& chosenName)
         // The copy is flushed and renamed as a whole, so it needs no journal of its own.
         if (!copy.ok() || !copy.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"))
             throw FileError(exporttexts::cannotWrite(target, sqliteReason(copy.errorCode(), copy.errorText())));
-        sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
-        if (!backup)
-            throw FileError(exporttexts::cannotWrite(target, sqliteReason(copy.errorCode(), copy.errorText())));
-        int step;
-        // Another connection in the middle of a write holds the file for a moment: wait for it.
-        for (int waited = 0; (step = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || step == SQLITE_LOCKED;) {
-            if (waited >= 10000)
-                break;
-            QThread::msleep(50);
-            waited += 50;
-        }
-        sqlite3_backup_finish(backup);
+        const int step = copyDatabase(source, copy);
         if (step != SQLITE_DONE) {
-            if ((step & 0xFF) == SQLITE_NOTADB || (step & 0xFF) == SQLITE_CORRUPT || step == SQLITE_BUSY ||
-                step == SQLITE_LOCKED)
-                throw FileError(exporttexts::databaseUnreadable(databasePath, QString::fromUtf8(sqlite3_errstr(step))));
-            throw FileError(exporttexts::cannotWrite(target, sqliteReason(step, QString::fromUtf8(sqlite3_errstr(step)))));
+            const QString engine = QString::fromUtf8(sqlite3_errstr(step));
+            if ((step & 0xFF) == SQLITE_BUSY || (step & 0xFF) == SQLITE_LOCKED)
+                throw FileError(exporttexts::databaseBusy(databasePath, engine));
+            if ((step & 0xFF) == SQLITE_NOTADB || (step & 0xFF) == SQLITE_CORRUPT)
+                throw FileError(exporttexts::databaseUnreadable(databasePath, engine));
+            throw FileError(exporttexts::cannotWrite(target, sqliteReason(step, engine)));
         }
     }
 
     // The backup is readable by whoever may read the database, no more.
     QFile::setPermissions(temp.fileName(), QFileInfo(databasePath).permissions());
     errno = 0;
-    if (!syncFile(temp.fileName()))
+    if (!temp.sync())
         throw FileError(exporttexts::cannotWrite(target, exporttexts::systemReason(errno ? errno : EIO)));
-    if (const int error = replaceFile(temp.fileName(), targetInfo.absoluteFilePath()))
+    if (const int error = temp.replace(targetInfo.absoluteFilePath()))
         throw FileError(exporttexts::cannotWrite(target, exporttexts::systemReason(error)));
-    temp.setAutoRemove(false);
-    syncFolder(targetInfo.absolutePath());
     return target;
 }
 

@@ -1,15 +1,17 @@
 #include "databaserestore.h"
-#include "booktables.h"
+#include "bookschema.h"
+#include "databaseerror.h"
 #include "exporttexts.h"
 #include "fileerror.h"
 #include "fileguard.h"
 #include "filesync.h"
+#include "plainfiles.h"
 #include "sqlitefile.h"
+#include "tempfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <filesystem>
@@ -21,77 +23,146 @@ namespace kelvaro {
 
 namespace {
 
-bool hasDatabaseHeader(QFile& file)
+QString engineText(int code)
 {
-    static const char magic[] = "SQLite format 3";
-    return file.read(sizeof magic) == QByteArray(magic, sizeof magic);
+    return QString::fromUtf8(sqlite3_errstr(code));
 }
 
-// Copies the chosen file into the temporary file in one pass and flushes it to disk.
-void copyInto(QFile& source, QTemporaryFile& copy, const QString& chosenFile, const QString& folder)
+// Only a regular file with SQLite's header goes further; the test is made on the opened
+// file, and opening a pipe does not wait.
+void checkChosenFile(const QString& chosenFile)
 {
-    source.seek(0);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(buffer.data(), buffer.size());
-        if (got < 0)
-            throw FileError(exporttexts::chosenFileUnreadable(chosenFile, source.errorString()));
-        if (got == 0)
-            break;
-        errno = 0;
-        if (copy.write(buffer.constData(), got) != got || !copy.flush())
-            throw FileError(exporttexts::cannotCopyChosen(folder, errno ? exporttexts::systemReason(errno) : copy.errorString()));
+    QFile source;
+    switch (openPlainFile(chosenFile, source)) {
+    case PlainOpen::NotPlainFile: throw FileError(exporttexts::chosenNotPlainFile(chosenFile));
+    case PlainOpen::Failed: throw FileError(exporttexts::chosenFileUnreadable(chosenFile, qt_error_string(errno)));
+    case PlainOpen::Opened: break;
     }
-    errno = 0;
-    if (!syncFile(copy))
-        throw FileError(exporttexts::cannotCopyChosen(folder, exporttexts::systemReason(errno ? errno : EIO)));
+    static const char magic[] = "SQLite format 3";
+    if (source.read(sizeof magic) != QByteArray(magic, sizeof magic))
+        throw FileError(exporttexts::notADatabase(chosenFile));
 }
 
-// The books must be there as tables with every column; the copy is then put into the
-// rollback-journal mode the program keeps its file in.
-void checkBooks(const QString& copyPath, const QString& chosenFile)
+// Takes the copy through SQLite: one consistent picture of the chosen file however another
+// program writes it meanwhile, its WAL included. Read-write where the file may be written,
+// so that a write a crash cut off in it is rolled back first, as any program using SQLite
+// would; the copy itself needs no journal, it is checked and flushed as a whole.
+void copyChosen(const QString& chosenFile, const TempFile& copy, const QString& folder)
+{
+    const QFileInfo chosen(chosenFile);
+    const bool writable = chosen.isWritable() && QFileInfo(chosen.absolutePath()).isWritable();
+    SqliteFile source(chosenFile, writable ? SqliteFile::Mode::ReadWrite : SqliteFile::Mode::ReadOnly);
+    if (!source.ok())
+        throw FileError(exporttexts::chosenFileUnreadable(chosenFile, source.errorText()));
+    SqliteFile destination(copy.fileName(), SqliteFile::Mode::ReadWrite);
+    if (!destination.ok() || !destination.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"))
+        throw FileError(exporttexts::cannotCopyChosen(folder, sqliteReason(destination.errorCode(), destination.errorText())));
+    const int result = copyDatabase(source, destination);
+    if (result == SQLITE_DONE)
+        return;
+    switch (result & 0xFF) {
+    case SQLITE_NOTADB: throw FileError(exporttexts::notADatabase(chosenFile));
+    case SQLITE_CORRUPT: throw FileError(exporttexts::damagedDatabase(chosenFile, engineText(result)));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: throw FileError(exporttexts::chosenFileBusy(chosenFile, engineText(result)));
+    case SQLITE_FULL: throw FileError(exporttexts::cannotCopyChosen(folder, sqliteReason(result, engineText(result))));
+    case SQLITE_IOERR:
+        if (result != SQLITE_IOERR_READ && result != SQLITE_IOERR_SHORT_READ)
+            throw FileError(exporttexts::cannotCopyChosen(folder, engineText(result)));
+        break;
+    default: break;
+    }
+    throw FileError(exporttexts::chosenFileUnreadable(chosenFile, engineText(result)));
+}
+
+QString indexKind(const QString& what)
+{
+    if (what == QLatin1String("UNIQUE"))
+        return exporttexts::uniqueIndex();
+    if (what == QLatin1String("WHERE"))
+        return exporttexts::partialIndex();
+    if (what == QLatin1String("EXPRESSION"))
+        return exporttexts::expressionIndex();
+    return exporttexts::collatedIndex(what.section(QLatin1Char(' '), 1));
+}
+
+// A fault of the copy's books, in the words of 数据恢复.
+QString describe(const SchemaFault& fault, const QString& chosenFile)
+{
+    switch (fault.kind) {
+    case SchemaFault::Kind::MissingTable: return exporttexts::lacksTable(chosenFile, fault.table);
+    case SchemaFault::Kind::View:
+    case SchemaFault::Kind::VirtualTable: return exporttexts::notATable(chosenFile, fault.table);
+    case SchemaFault::Kind::WithoutRowid: return exporttexts::withoutRowid(chosenFile, fault.table);
+    case SchemaFault::Kind::MissingColumn: return exporttexts::lacksColumn(chosenFile, fault.table, fault.column);
+    case SchemaFault::Kind::Trigger: return exporttexts::hasTrigger(chosenFile, fault.table, fault.name);
+    case SchemaFault::Kind::ColumnType: return exporttexts::columnNotText(chosenFile, fault.table, fault.column, fault.what);
+    case SchemaFault::Kind::Constraint:
+        return fault.name.isEmpty() ? exporttexts::hasConstraint(chosenFile, fault.table, fault.column, fault.what)
+                                    : exporttexts::referencedBy(chosenFile, fault.table, fault.name);
+    case SchemaFault::Kind::Index: return exporttexts::hasIndex(chosenFile, fault.table, fault.name, indexKind(fault.what));
+    }
+    return exporttexts::notADatabase(chosenFile);
+}
+
+// The copy must pass SQLite's integrity check and hold the books as the program itself
+// writes them: the start-up's check and more (see SchemaCheck::AsWritten). It is then put
+// into the rollback-journal mode the program keeps its file in.
+void checkCopy(const QString& copyPath, const QString& chosenFile)
 {
     SqliteFile db(copyPath, SqliteFile::Mode::ReadWrite);
     if (!db.ok())
         throw FileError(exporttexts::notADatabase(chosenFile));
+    const auto engineFault = [&chosenFile](int code, const QString& text) {
+        return (code & 0xFF) == SQLITE_NOTADB ? FileError(exporttexts::notADatabase(chosenFile))
+                                              : FileError(exporttexts::damagedDatabase(chosenFile, text));
+    };
     QStringList rows;
-    if (!db.texts("PRAGMA integrity_check", rows)) {
-        if ((db.errorCode() & 0xFF) == SQLITE_NOTADB)
-            throw FileError(exporttexts::notADatabase(chosenFile));
-        throw FileError(exporttexts::damagedDatabase(chosenFile, db.errorText()));
-    }
+    if (!db.texts("PRAGMA integrity_check", rows))
+        throw engineFault(db.errorCode(), db.errorText());
     if (rows != QStringList{QStringLiteral("ok")})
         throw FileError(exporttexts::damagedDatabase(chosenFile, rows.value(0)));
-
-    for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
-        const QString name = tableName(table);
-        if (!db.texts("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE", rows, name))
-            throw FileError(exporttexts::damagedDatabase(chosenFile, db.errorText()));
-        if (rows.isEmpty())
-            throw FileError(exporttexts::lacksTable(chosenFile, name));
-        if (rows.first() != QLatin1String("table"))
-            throw FileError(exporttexts::notATable(chosenFile, name));
-        const QByteArray info = QStringLiteral("SELECT name FROM pragma_table_info(?1)").toUtf8();
-        if (!db.texts(info.constData(), rows, name))
-            throw FileError(exporttexts::damagedDatabase(chosenFile, db.errorText()));
-        for (const QString& column : bookColumns(table))
-            if (!rows.contains(column))
-                throw FileError(exporttexts::lacksColumn(chosenFile, name, column));
+    try {
+        if (const std::optional<SchemaFault> fault = findSchemaFault(db.handle(), SchemaCheck::AsWritten))
+            throw FileError(describe(*fault, chosenFile));
+    } catch (const DatabaseError& e) {
+        throw engineFault(e.engineCode(), db.errorText());
     }
     QStringList mode;
     if (!db.texts("PRAGMA journal_mode", mode) ||
-        (mode.value(0) != QLatin1String("delete") && !db.texts("PRAGMA journal_mode=DELETE", mode)))
-        throw FileError(exporttexts::damagedDatabase(chosenFile, db.errorText()));
+        (mode.value(0) != QLatin1String("delete") && !db.texts("PRAGMA journal_mode=DELETE", mode)) ||
+        mode.value(0) != QLatin1String("delete"))
+        throw engineFault(db.errorCode(), db.errorText());
 }
 
-// A write that a crash left half done is rolled back by opening the file read-write, so
-// that the kept copy is whole and no journal of the old file is left to be played into the
-// new one.
-void settle(const QString& databasePath)
+// The database as it stands, made ready to be replaced, and held so until it is: a write a
+// crash cut off is rolled back by the first read of a connection that may write, as every
+// command's opening of the file does; a WAL is folded back in. Then no other program may
+// begin a write. A journal still beside the file is one SQLite never plays back (a write
+// killed before any page reached the file leaves its header blank, and no restart removes
+// it): it is removed, rather than left beside the restored file.
+std::unique_ptr<SqliteFile> settle(const QString& databasePath)
 {
-    SqliteFile db(databasePath, SqliteFile::Mode::ReadWrite);
+    auto db = std::make_unique<SqliteFile>(databasePath, SqliteFile::Mode::ReadWrite);
     QStringList rows;
-    db.texts("SELECT count(*) FROM sqlite_master", rows);
+    if (!db->ok() || !db->texts("SELECT count(*) FROM sqlite_schema", rows) ||
+        !db->texts("PRAGMA journal_mode=DELETE", rows) || !db->exec("BEGIN IMMEDIATE")) {
+        const int code = db->errorCode();
+        const QString reason = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED
+            ? exporttexts::inUseElsewhere(db->errorText())
+            : sqliteReason(code, db->errorText());
+        throw FileError(exporttexts::databaseNotReady(databasePath, reason));
+    }
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QString leftover = databasePath + QLatin1String(suffix);
+        const QFileInfo info(leftover);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        const bool journal = qstrcmp(suffix, "-journal") == 0;
+        if (!(journal && info.isFile() && !info.isSymLink() && QFile::remove(leftover)))
+            throw FileError(exporttexts::leftoverBeside(databasePath, leftover));
+    }
+    return db;
 }
 
 QString keptCopyName(const QString& databasePath, const QDateTime& now)
@@ -139,39 +210,33 @@ RestoreCandidate::RestoreCandidate(const QString& chosenFile, const QString& dat
         throw FileError(exporttexts::chosenFileMissing(chosenFile));
     if (chosen.isDir())
         throw FileError(exporttexts::chosenFileIsFolder(chosenFile));
-    QFile source(chosenFile);
-    if (!source.open(QIODevice::ReadOnly))
-        throw FileError(exporttexts::chosenFileUnreadable(chosenFile, source.errorString()));
-    if (!chosen.isFile() || !hasDatabaseHeader(source))
-        throw FileError(exporttexts::notADatabase(chosenFile));
+    checkChosenFile(chosenFile);
+    // Nor may SQLite's own opening wait, should a pipe take the file's place meanwhile.
+    keepSqliteFromWaitingOnPipes();
 
     // What is checked is what will be installed: the copy, not the chosen file, which might
     // change in between.
     const QString folder = QFileInfo(m_databasePath).absolutePath();
-    m_copy = std::make_unique<QTemporaryFile>(m_databasePath + QLatin1String(".restore-XXXXXX"));
+    removeLeftovers(restoreTempPrefix(m_databasePath));
+    m_copy = std::make_unique<TempFile>(restoreTempPrefix(m_databasePath));
     errno = 0;
     if (!m_copy->open())
-        throw FileError(exporttexts::cannotCopyChosen(folder, errno ? exporttexts::systemReason(errno) : m_copy->errorString()));
-    copyInto(source, *m_copy, chosenFile, folder);
-    m_copy->close();
-    checkBooks(m_copy->fileName(), chosenFile);
-    if (!syncFile(m_copy->fileName()))
-        throw FileError(exporttexts::cannotCopyChosen(folder, exporttexts::systemReason(EIO)));
+        throw FileError(exporttexts::cannotCopyChosen(folder, exporttexts::systemReason(errno ? errno : EIO)));
+    copyChosen(chosenFile, *m_copy, folder);
+    checkCopy(m_copy->fileName(), chosenFile);
+    errno = 0;
+    if (!m_copy->sync())
+        throw FileError(exporttexts::cannotCopyChosen(folder, exporttexts::systemReason(errno ? errno : EIO)));
 }
 
 RestoreCandidate::~RestoreCandidate() = default;
 
 QString RestoreCandidate::install(const QDateTime& now)
 {
-    const bool hadDatabase = QFileInfo::exists(m_databasePath);
     QString kept;
-    if (hadDatabase) {
-        settle(m_databasePath);
-        for (const char* suffix : {"-journal", "-wal"}) {
-            const QString leftover = m_databasePath + QLatin1String(suffix);
-            if (QFileInfo::exists(leftover))
-                throw FileError(exporttexts::unfinishedWrite(m_databasePath, leftover));
-        }
+    std::unique_ptr<SqliteFile> held;
+    if (QFileInfo::exists(m_databasePath)) {
+        held = settle(m_databasePath);
         kept = keptCopyName(m_databasePath, now);
         QString reason;
         if (!keepOld(m_databasePath, kept, reason))
@@ -179,13 +244,11 @@ QString RestoreCandidate::install(const QDateTime& now)
         // The restored file is used as the old one was.
         QFile::setPermissions(m_copy->fileName(), QFileInfo(m_databasePath).permissions());
     }
-    if (const int error = replaceFile(m_copy->fileName(), m_databasePath)) {
+    if (const int error = m_copy->replace(m_databasePath)) {
         if (!kept.isEmpty())
             QFile::remove(kept);
         throw FileError(exporttexts::cannotReplace(m_databasePath, exporttexts::systemReason(error)));
     }
-    m_copy->setAutoRemove(false);
-    syncFolder(QFileInfo(m_databasePath).absolutePath());
     return kept;
 }
 

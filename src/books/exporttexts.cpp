@@ -52,6 +52,11 @@ QString databaseUnreadable(const QString& file, const QString& reason)
     return QStringLiteral("无法读取数据库文件“%1”：%2").arg(shown(file), reason);
 }
 
+QString databaseBusy(const QString& file, const QString& reason)
+{
+    return QStringLiteral("数据库文件“%1”正被其他程序占用（它正在写入数据），请稍后再试：%2").arg(shown(file), reason);
+}
+
 QString restoreDone(const QString& keptCopy)
 {
     return QStringLiteral("数据恢复成功！\n原来的数据库已另存为“%1”。").arg(shown(keptCopy));
@@ -92,6 +97,16 @@ QString chosenFileUnreadable(const QString& file, const QString& reason)
     return QStringLiteral("无法读取所选文件“%1”：%2").arg(shown(file), reason);
 }
 
+QString chosenNotPlainFile(const QString& file)
+{
+    return QStringLiteral("所选的“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能用来恢复数据。").arg(shown(file));
+}
+
+QString chosenFileBusy(const QString& file, const QString& reason)
+{
+    return QStringLiteral("所选文件“%1”正被其他程序占用（它正在写入数据），请稍后再恢复：%2").arg(shown(file), reason);
+}
+
 QString notADatabase(const QString& file)
 {
     return QStringLiteral("所选文件“%1”不是本程序的数据库或备份文件。").arg(shown(file));
@@ -117,15 +132,64 @@ QString lacksColumn(const QString& file, const QString& table, const QString& co
     return QStringLiteral("所选数据库“%1”的数据表“%2”缺少列“%3”。").arg(shown(file), table, column);
 }
 
+QString withoutRowid(const QString& file, const QString& table)
+{
+    return QStringLiteral("所选数据库“%1”的数据表“%2”是没有行号（WITHOUT ROWID）的表，本程序无法逐行修改它。").arg(shown(file), table);
+}
+
+QString hasTrigger(const QString& file, const QString& table, const QString& trigger)
+{
+    return QStringLiteral("所选数据库“%1”在数据表“%2”上有触发器“%3”。本程序的数据库和备份都没有触发器；"
+                          "它会在添加、修改、删除或导入时改动别的数据。")
+        .arg(shown(file), table, trigger);
+}
+
+QString columnNotText(const QString& file, const QString& table, const QString& column, const QString& type)
+{
+    return QStringLiteral("所选数据库“%1”的数据表“%2”中列“%3”的类型是“%4”，不是文本。这样的列会改变写入的内容"
+                          "（例如把邮编 010000 存成 10000）。")
+        .arg(shown(file), table, column, type);
+}
+
+QString hasConstraint(const QString& file, const QString& table, const QString& column, const QString& constraint)
+{
+    const QString where = column.isEmpty() ? QStringLiteral("数据表“%1”").arg(table)
+                                           : QStringLiteral("数据表“%1”的列“%2”").arg(table, column);
+    return QStringLiteral("所选数据库“%1”的%2带有约束（%3）。本程序的数据表没有约束；它会让添加或导入失败，或改变写入的内容。")
+        .arg(shown(file), where, constraint);
+}
+
+QString referencedBy(const QString& file, const QString& table, const QString& otherTable)
+{
+    return QStringLiteral("所选数据库“%1”的数据表“%3”有外键（FOREIGN KEY）指向数据表“%2”，它会让删除失败或删掉别的数据。")
+        .arg(shown(file), table, otherTable);
+}
+
+QString hasIndex(const QString& file, const QString& table, const QString& index, const QString& kind)
+{
+    return QStringLiteral("所选数据库“%1”的数据表“%2”带有索引“%3”（%4）。本程序的数据表没有这样的索引；它会让添加或导入失败。")
+        .arg(shown(file), table, index, kind);
+}
+
 QString cannotCopyChosen(const QString& folder, const QString& reason)
 {
     return QStringLiteral("无法把所选文件复制到程序所在的文件夹“%1”：%2").arg(shown(folder), reason);
 }
 
-QString unfinishedWrite(const QString& database, const QString& journal)
+QString databaseNotReady(const QString& database, const QString& reason)
 {
-    return QStringLiteral("数据库文件“%1”还有一次未完成的写入（“%2”），请先重新启动程序，再恢复数据。")
-        .arg(shown(database), shown(journal));
+    return QStringLiteral("数据库文件“%1”现在不能被替换：%2").arg(shown(database), reason);
+}
+
+QString inUseElsewhere(const QString& engineText)
+{
+    return QStringLiteral("它正被其他程序占用，请关闭正在使用它的程序后再试（%1）").arg(engineText);
+}
+
+QString leftoverBeside(const QString& database, const QString& leftover)
+{
+    return QStringLiteral("数据库文件“%1”旁边的“%2”无法清理，它会被当作恢复后的数据库的一部分。请移走“%2”后再恢复数据。")
+        .arg(shown(database), shown(leftover));
 }
 
 QString cannotKeepOld(const QString& database, const QString& reason)

@@ -21,6 +21,7 @@ inline QString backupFilter() { return QStringLiteral("备份文件(*.bak)"); }
 inline QString backupDone() { return QStringLiteral("数据备份成功！"); }
 QString backupFailed(const QString& reason);
 QString databaseUnreadable(const QString& file, const QString& reason);
+QString databaseBusy(const QString& file, const QString& reason);
 
 // 数据恢复
 inline QString restoreFilter() { return QStringLiteral("备份文件(*.bak);;所有文件(*)"); }
@@ -32,13 +33,27 @@ QString restoreOntoItself(const QString& database);
 QString chosenFileMissing(const QString& file);
 QString chosenFileIsFolder(const QString& file);
 QString chosenFileUnreadable(const QString& file, const QString& reason);
+QString chosenNotPlainFile(const QString& file);
+QString chosenFileBusy(const QString& file, const QString& reason);
 QString notADatabase(const QString& file);
 QString damagedDatabase(const QString& file, const QString& detail);
 QString lacksTable(const QString& file, const QString& table);
 QString notATable(const QString& file, const QString& table);
 QString lacksColumn(const QString& file, const QString& table, const QString& column);
+QString withoutRowid(const QString& file, const QString& table);
+QString hasTrigger(const QString& file, const QString& table, const QString& trigger);
+QString columnNotText(const QString& file, const QString& table, const QString& column, const QString& type);
+QString hasConstraint(const QString& file, const QString& table, const QString& column, const QString& constraint);
+QString referencedBy(const QString& file, const QString& table, const QString& otherTable);
+QString hasIndex(const QString& file, const QString& table, const QString& index, const QString& kind);
+inline QString uniqueIndex() { return QStringLiteral("唯一索引"); }
+inline QString partialIndex() { return QStringLiteral("只含部分行的索引"); }
+inline QString expressionIndex() { return QStringLiteral("表达式上的索引"); }
+inline QString collatedIndex(const QString& collation) { return QStringLiteral("排序规则为 %1 的索引").arg(collation); }
 QString cannotCopyChosen(const QString& folder, const QString& reason);
-QString unfinishedWrite(const QString& database, const QString& journal);
+QString databaseNotReady(const QString& database, const QString& reason);
+QString inUseElsewhere(const QString& engineText);
+QString leftoverBeside(const QString& database, const QString& leftover);
 QString cannotKeepOld(const QString& database, const QString& reason);
 QString cannotReplace(const QString& database, const QString& reason);
 

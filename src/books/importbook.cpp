@@ -3,12 +3,14 @@
 #include "database.h"
 #include "databaseerror.h"
 #include "importtexts.h"
+#include "plainfiles.h"
 #include "rowchannel.h"
 #include "sqlitehandle.h"
 #include "sqltext.h"
 #include "workbook/workbookreader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -283,6 +285,13 @@ void readInto(const QString& path, RowChannel& channel)
 
 void importRows(DatabaseConnection& connection, const QString& path, ImportProgress* progress)
 {
+    // A pipe or a device is refused before the book's write lock is taken: reading one would
+    // wait for ever or never end, with the lock held. (The reader checks what it opens too.)
+    {
+        QFile probe;
+        if (openPlainFile(path, probe) == PlainOpen::NotPlainFile)
+            throw ImportError(importtexts::notPlainFile(QDir::toNativeSeparators(path)));
+    }
     // The file is read on a second thread while the rows read so far are written here, inside
     // the transaction that a failure anywhere rolls back.
     BookWriter writer(connection);

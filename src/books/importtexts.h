@@ -14,6 +14,10 @@ inline QString failed() { return QStringLiteral("批量导入EXCEL失败！"); }
 
 // The second line of a failure: why, in plain words.
 inline QString unreadable(const QString& path) { return QStringLiteral("文件不存在或无法读取：%1").arg(path); }
+inline QString notPlainFile(const QString& path)
+{
+    return QStringLiteral("“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能当作工作簿导入。").arg(path);
+}
 inline QString notWorkbook()
 {
     return QStringLiteral("这不是能读取的工作簿，请选择 Excel 工作簿（.xls、.xlsx）或 CSV 文件。");

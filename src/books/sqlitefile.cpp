@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <cerrno>
 
@@ -58,6 +60,27 @@ bool SqliteFile::texts(const char* sql, QStringList& rows, const QString& parame
     }
     sqlite3_finalize(statement);
     return step == SQLITE_DONE;
+}
+
+int copyDatabase(SqliteFile& source, SqliteFile& destination)
+{
+    // Each step waits out the busy timeout first; then it is tried again until this long has gone.
+    constexpr qint64 kPatienceMs = 10000;
+    constexpr unsigned long kPauseMs = 50;
+    sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source.handle(), "main");
+    if (!backup)
+        return destination.errorCode();
+    QElapsedTimer clock;
+    clock.start();
+    int step;
+    while ((step = sqlite3_backup_step(backup, -1)) != SQLITE_DONE) {
+        const bool busy = (step & 0xFF) == SQLITE_BUSY || (step & 0xFF) == SQLITE_LOCKED;
+        if (!busy || clock.elapsed() >= kPatienceMs)
+            break;
+        QThread::msleep(kPauseMs);
+    }
+    sqlite3_backup_finish(backup);
+    return step;
 }
 
 QString sqliteReason(int code, const QString& engineText)

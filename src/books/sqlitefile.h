@@ -33,6 +33,13 @@ private:
     int m_openCode = 0;
 };
 
+// Copies the whole database of source into destination with SQLite's online backup: one
+// consistent picture of the source as it is at one moment (its WAL included), whatever other
+// connections and programs write meanwhile. A writer that holds the file in the middle of a
+// commit is waited for, beyond the busy timeout, for a while. Returns SQLite's result code,
+// SQLITE_DONE when the copy is whole.
+int copyDatabase(SqliteFile& source, SqliteFile& destination);
+
 // The engine's error in the user's words where it matters (a full disk, no permission),
 // with its own text after it.
 QString sqliteReason(int code, const QString& engineText);

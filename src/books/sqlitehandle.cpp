@@ -2,6 +2,7 @@
 #include "booktexts.h"
 #include "database.h"
 #include "databaseerror.h"
+#include "sqltext.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -69,6 +70,33 @@ sqlite3* sqliteHandle(DatabaseConnection& connection)
 QString sqliteMessage(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+QList<QStringList> sqliteRows(sqlite3* db, const QString& sql)
+{
+    struct Statement {
+        sqlite3_stmt* handle = nullptr;
+        ~Statement() { sqlite3_finalize(handle); }
+    } statement;
+    const auto failure = [db] { return sqltext::engineError(sqlite3_extended_errcode(db), sqliteMessage(db)); };
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement.handle, nullptr) != SQLITE_OK)
+        throw failure();
+    QList<QStringList> rows;
+    const int width = sqlite3_column_count(statement.handle);
+    for (;;) {
+        const int step = sqlite3_step(statement.handle);
+        if (step == SQLITE_DONE)
+            return rows;
+        if (step != SQLITE_ROW)
+            throw failure();
+        QStringList row;
+        for (int c = 0; c < width; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, c));
+            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(statement.handle, c)) : QString());
+        }
+        rows << row;
+    }
 }
 
 } // namespace kelvaro

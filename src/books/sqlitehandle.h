@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -23,5 +25,9 @@ sqlite3* sqliteHandle(DatabaseConnection& connection);
 
 // The engine's message for the last error on the handle.
 QString sqliteMessage(sqlite3* db);
+
+// The rows of a statement without parameters, every column as text (NULL as a null string).
+// Throws DatabaseError with the engine's code and words.
+QList<QStringList> sqliteRows(sqlite3* db, const QString& sql);
 
 } // namespace kelvaro

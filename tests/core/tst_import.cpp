@@ -4,10 +4,13 @@
 
 #include "books/database.h"
 #include "books/importbook.h"
+#include "books/workbook/workbookreader.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kelvaro;
 
@@ -56,6 +59,16 @@ QList<QStringList> stored(const test::TestDatabase& db)
     return rows;
 }
 
+// A named pipe no one writes to, made once for the whole test.
+QString pipePath()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("收件人.csv"));
+    if (!QFileInfo::exists(path))
+        ::mkfifo(QFile::encodeName(path).constData(), 0644);
+    return path;
+}
+
 // Answers the progress reports from a script: cancels at the given report (1-based).
 class CancelAt : public ImportProgress {
 public:
@@ -90,6 +103,7 @@ private slots:
     void cancelAtAnyPointChangesNothing();
     void databaseFailureRollsBack();
     void lateFailureTakesBackRowsAlreadyWritten();
+    void readerRefusesAPipeItOpens();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -146,6 +160,10 @@ void TestImport::failuresSayWhyAndChangeNothing_data()
     QTest::newRow("empty path") << QString() << "文件不存在或无法读取：";
     QTest::newRow("binary, not a workbook") << QStringLiteral("/proc/self/exe")
                                             << "这不是能读取的工作簿，请选择 Excel 工作簿（.xls、.xlsx）或 CSV 文件。";
+    // Reading a pipe would wait for a writer for ever, a device would never end.
+    const QString notPlain = QStringLiteral("“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能当作工作簿导入。");
+    QTest::newRow("a named pipe") << pipePath() << notPlain.arg(QDir::toNativeSeparators(pipePath()));
+    QTest::newRow("a device") << QStringLiteral("/dev/zero") << notPlain.arg(QStringLiteral("/dev/zero"));
 }
 
 void TestImport::failuresSayWhyAndChangeNothing()
@@ -241,6 +259,18 @@ void TestImport::lateFailureTakesBackRowsAlreadyWritten()
     QVERIFY(file.resize(goodRows));
     QVERIFY(importWorkbook(*m_connection, file.fileName()).succeeded);
     QCOMPARE(m_db->rows(QStringLiteral("excel")).size(), 5000);
+}
+
+void TestImport::readerRefusesAPipeItOpens()
+{
+    // A pipe put in the workbook's place after the import looked at the name: the reader's
+    // own opening must not wait on it either.
+    try {
+        workbook::readSheet(pipePath(), QStringLiteral("Sheet1"));
+        QFAIL("a pipe was read as a workbook");
+    } catch (const workbook::WorkbookError& e) {
+        QCOMPARE(e.failure(), workbook::Failure::Unreadable);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImport)

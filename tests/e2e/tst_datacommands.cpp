@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +51,58 @@ QStringList listing(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+// The sqlite3 program, kept running with a script on its input: a writer of another program.
+class SqliteShell {
+public:
+    explicit SqliteShell(const QString& path)
+    {
+        m_process.start(QStringLiteral("sqlite3"), {path});
+    }
+    ~SqliteShell()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    // Sends statements and waits until the shell prints the marker the last one selects.
+    bool runUntil(const QByteArray& statements, const QByteArray& marker)
+    {
+        if (!m_process.waitForStarted(10000))
+            return false;
+        m_process.write(statements + "\nSELECT '" + marker + "';\n");
+        QByteArray out;
+        while (!out.contains(marker) && m_process.waitForReadyRead(60000))
+            out += m_process.readAllStandardOutput();
+        return out.contains(marker);
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    void finish(const QByteArray& statements)
+    {
+        m_process.write(statements + "\n.quit\n");
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(30000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Waits until a file whose name starts with prefix appears in folder; its name, or empty.
+QString waitForFile(const QString& folder, const QString& prefix, QProcess& running)
+{
+    // QProcess learns that the program ended only in its own calls.
+    while (running.state() != QProcess::NotRunning && !running.waitForFinished(0)) {
+        for (const QString& name : listing(folder))
+            if (name.startsWith(prefix) && name != prefix)
+                return name;
+        QThread::usleep(200);
+    }
+    return {};
 }
 
 // A small file system of its own (a tmpfs) that can fill up or be read-only; needs root.
@@ -97,10 +150,19 @@ private slots:
     void badUsage_data();
     void badUsage();
     void backupHoldsTheCommittedDatabaseWhileAnotherWrites();
+    void backupWaitsForAWriterThatHoldsTheFile_data();
+    void backupWaitsForAWriterThatHoldsTheFile();
     void restoreRefusesAnythingButAGoodBackup_data();
     void restoreRefusesAnythingButAGoodBackup();
     void restoreInstallsTheBackupAndKeepsTheOldFile();
     void killedRestoreLeavesTheOldOrTheNewDatabase();
+    void restoreWhileAnotherProgramWritesInstallsOneOfItsCommits_data();
+    void restoreWhileAnotherProgramWritesInstallsOneOfItsCommits();
+    void restoreReadsTheWalBesideTheFile();
+    void restoreAfterAWriteThatWasKilled_data();
+    void restoreAfterAWriteThatWasKilled();
+    void leftoversOfAKilledRunGoAtTheNextRun_data();
+    void leftoversOfAKilledRunGoAtTheNextRun();
     void fullDisk_data();
     void fullDisk();
 
@@ -348,26 +410,122 @@ void TestDataCommands::backupHoldsTheCommittedDatabaseWhileAnotherWrites()
     QVERIFY(run({"list", "inr"}, other.path()).out.contains(QStringLiteral("已保存")));
 }
 
+void TestDataCommands::backupWaitsForAWriterThatHoldsTheFile_data()
+{
+    QTest::addColumn<bool>("letsGo");
+    QTest::newRow("a writer that commits after a while") << true;
+    QTest::newRow("a writer that holds on") << false;
+}
+
+void TestDataCommands::backupWaitsForAWriterThatHoldsTheFile()
+{
+    QFETCH(bool, letsGo);
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "已保存"}}});
+    // Another program in the middle of a commit holds the file: no one may read it meanwhile.
+    SqliteShell writer(db.path());
+    QVERIFY(writer.runUntil("BEGIN EXCLUSIVE; INSERT INTO inr(姓名) VALUES ('后提交的');", "holding"));
+    QTemporaryDir out;
+    QProcess backup;
+    backup.setWorkingDirectory(db.folder());
+    backup.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {"backup", out.filePath(QStringLiteral("held"))});
+    QVERIFY(backup.waitForStarted());
+    if (letsGo) {
+        // Longer than SQLite's own wait for a lock: the backup has to try again by itself.
+        backup.waitForFinished(7000);
+        writer.finish("COMMIT;");
+    }
+    if (backup.state() != QProcess::NotRunning)
+        QVERIFY(backup.waitForFinished(120000));
+    const QString err = QString::fromUtf8(backup.readAllStandardError());
+    if (letsGo) {
+        QVERIFY2(backup.exitStatus() == QProcess::NormalExit && backup.exitCode() == 0, qPrintable(err));
+        QCOMPARE(listing(out.path()), QStringList{"held.bak"});
+        QCOMPARE(sqlite(out.filePath(QStringLiteral("held.bak")), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(sqlite(out.filePath(QStringLiteral("held.bak")), QStringLiteral("SELECT 姓名 FROM inr ORDER BY rowid")),
+                 QStringLiteral("已保存\n后提交的"));
+        return;
+    }
+    writer.finish("ROLLBACK;");
+    QCOMPARE(backup.exitCode(), 1);
+    const QStringList lines = err.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("数据备份失败，请重新备份！"));
+    QVERIFY2(lines.value(1).contains(QStringLiteral("正被其他程序占用")), qPrintable(err));
+    QVERIFY(listing(out.path()).isEmpty());
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT 姓名 FROM inr")), QStringLiteral("已保存"));
+}
+
 void TestDataCommands::restoreRefusesAnythingButAGoodBackup_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sql"); // run by the sqlite3 program on a copy of a good backup
     QTest::addColumn<QString>("why");
-    QTest::newRow("a text file") << "text" << "不是本程序的数据库或备份文件";
-    QTest::newRow("an empty file") << "empty" << "不是本程序的数据库或备份文件";
-    QTest::newRow("a truncated database") << "truncated" << "是已损坏的数据库";
-    QTest::newRow("a damaged page") << "damaged" << "是已损坏的数据库";
-    QTest::newRow("a database without excel") << "noexcel" << "缺少数据表“excel”";
-    QTest::newRow("inr is a view") << "view" << "中的“inr”不是数据表";
-    QTest::newRow("a column missing") << "nocolumn" << "的数据表“outr”缺少列“签名”";
-    QTest::newRow("data.mdb itself") << "itself" << "就是正在使用的数据库文件";
-    QTest::newRow("data.mdb through a link") << "link" << "就是正在使用的数据库文件";
-    QTest::newRow("a folder") << "folder" << "是一个文件夹";
-    QTest::newRow("no such file") << "missing" << "找不到所选文件";
+    const QString recipientColumns =
+        QStringLiteral("姓名 TEXT, 城市 TEXT, 收件单位 TEXT, 邮编 TEXT, 地址 TEXT, 手机 TEXT, 电话 TEXT, 内件品名 TEXT, 数量 TEXT, 运单号 TEXT, 备注 TEXT");
+    const auto newRecipientBook = [](const QString& columns) {
+        return QStringLiteral("DROP TABLE inr; CREATE TABLE inr(%1);").arg(columns);
+    };
+    QTest::newRow("a text file") << "text" << "" << "不是本程序的数据库或备份文件";
+    QTest::newRow("an empty file") << "empty" << "" << "不是本程序的数据库或备份文件";
+    QTest::newRow("a truncated database") << "truncated" << "" << "是已损坏的数据库";
+    QTest::newRow("a damaged page") << "damaged" << "" << "是已损坏的数据库";
+    // An index that no longer matches its table: every book reads, only the integrity check tells.
+    QTest::newRow("an index out of step with its table")
+        << "sql"
+        << "CREATE INDEX 按姓名 ON inr(姓名); PRAGMA writable_schema=ON; "
+           "UPDATE sqlite_schema SET sql = 'CREATE INDEX 按姓名 ON inr(城市)' WHERE name = '按姓名';"
+        << "是已损坏的数据库（完整性检查未通过：";
+    QTest::newRow("a database without excel") << "sql" << "DROP TABLE excel;" << "缺少数据表“excel”";
+    QTest::newRow("inr is a view") << "sql" << "ALTER TABLE inr RENAME TO inr2; CREATE VIEW inr AS SELECT * FROM inr2;"
+                                   << "中的“inr”不是数据表";
+    QTest::newRow("a column missing") << "sql" << "ALTER TABLE outr DROP COLUMN 签名;" << "的数据表“outr”缺少列“签名”";
+    // What the program cannot open: the start-up's own check.
+    QTest::newRow("a book without rowid")
+        << "sql"
+        << "DROP TABLE outr; CREATE TABLE outr(姓名 TEXT PRIMARY KEY, 城市 TEXT, 寄件单位 TEXT, 邮编 TEXT, 地址 TEXT, 手机 TEXT, "
+           "电话 TEXT, 签名 TEXT, 备注 TEXT, 年 TEXT, 月 TEXT, 日 TEXT) WITHOUT ROWID;"
+        << "的数据表“outr”是没有行号（WITHOUT ROWID）的表";
+    QTest::newRow("a virtual table")
+        << "sql"
+        << "DROP TABLE excel; CREATE VIRTUAL TABLE excel USING fts5(姓名, 城市, 收件单位, 邮编, 地址, 手机, 电话, 内件品名, 数量, 运单号, 备注);"
+        << "中的“excel”不是数据表";
+    // What would change or refuse the program's own writes.
+    QTest::newRow("a trigger") << "sql" << "CREATE TRIGGER 清空寄件人 AFTER INSERT ON inr BEGIN DELETE FROM outr; END;"
+                               << "在数据表“inr”上有触发器“清空寄件人”";
+    QTest::newRow("an INTEGER column") << "sql" << newRecipientBook(QString(recipientColumns).replace("邮编 TEXT", "邮编 INTEGER"))
+                                       << "中列“邮编”的类型是“INTEGER”，不是文本";
+    QTest::newRow("a NUMERIC column") << "sql" << newRecipientBook(QString(recipientColumns).replace("运单号 TEXT", "运单号 NUMERIC"))
+                                      << "中列“运单号”的类型是“NUMERIC”，不是文本";
+    QTest::newRow("an extra NOT NULL column") << "sql" << newRecipientBook(recipientColumns + ", 必填 TEXT NOT NULL")
+                                              << "的数据表“inr”的列“必填”带有约束（NOT NULL）";
+    QTest::newRow("a default") << "sql" << "ALTER TABLE outr ADD COLUMN 来源 TEXT DEFAULT '网店';"
+                               << "的数据表“outr”的列“来源”带有约束（DEFAULT '网店'）";
+    QTest::newRow("a CHECK") << "sql" << newRecipientBook(recipientColumns + ", CHECK (length(手机) = 11)")
+                             << "的数据表“inr”带有约束（CHECK）";
+    QTest::newRow("a primary key") << "sql" << newRecipientBook(QString(recipientColumns).replace("运单号 TEXT", "运单号 TEXT PRIMARY KEY"))
+                                   << "的列“运单号”带有约束（PRIMARY KEY）";
+    QTest::newRow("a collation") << "sql" << newRecipientBook(QString(recipientColumns).replace("姓名 TEXT", "姓名 TEXT COLLATE NOCASE"))
+                                 << "的数据表“inr”带有约束（COLLATE）";
+    QTest::newRow("a generated column") << "sql" << "ALTER TABLE inr ADD COLUMN 全称 TEXT AS (姓名 || 城市);"
+                                        << "的列“全称”带有约束（GENERATED）";
+    QTest::newRow("a unique index") << "sql" << "CREATE UNIQUE INDEX 手机唯一 ON inr(手机);"
+                                    << "的数据表“inr”带有索引“手机唯一”（唯一索引）";
+    QTest::newRow("an index on an expression") << "sql" << "CREATE INDEX 地址小写 ON inr(lower(地址));"
+                                               << "的数据表“inr”带有索引“地址小写”（表达式上的索引）";
+    QTest::newRow("a foreign key to a book") << "sql" << "CREATE TABLE 订单(寄件人 TEXT REFERENCES outr(姓名) ON DELETE CASCADE);"
+                                             << "的数据表“订单”有外键（FOREIGN KEY）指向数据表“outr”";
+    QTest::newRow("data.mdb itself") << "itself" << "" << "就是正在使用的数据库文件";
+    QTest::newRow("data.mdb through a link") << "link" << "" << "就是正在使用的数据库文件";
+    QTest::newRow("a folder") << "folder" << "" << "是一个文件夹";
+    QTest::newRow("no such file") << "missing" << "" << "找不到所选文件";
+    QTest::newRow("a named pipe") << "pipe" << "" << "不是普通文件";
+    QTest::newRow("a link to a named pipe") << "link to pipe" << "" << "不是普通文件";
 }
 
 void TestDataCommands::restoreRefusesAnythingButAGoodBackup()
 {
     QFETCH(QString, file);
+    QFETCH(QString, sql);
     QFETCH(QString, why);
     QTemporaryDir in;
     kelvaro::test::TestDatabase db;
@@ -376,7 +534,7 @@ void TestDataCommands::restoreRefusesAnythingButAGoodBackup()
     kelvaro::test::TestDatabase big;
     big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                             "INSERT INTO inr(姓名, 地址) SELECT '收件人' || i, hex(randomblob(60)) FROM n"));
-    QString chosen = in.filePath(file + ".bak");
+    QString chosen = in.filePath(QString(file).replace(QLatin1Char(' '), QLatin1Char('-')) + ".bak");
     const auto writeFile = [&chosen](const QByteArray& bytes) {
         QFile f(chosen);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -395,12 +553,14 @@ void TestDataCommands::restoreRefusesAnythingButAGoodBackup()
         for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i)
             bytes[i] = static_cast<char>(i * 7);
         QVERIFY(writeFile(bytes));
-    } else if (file == QLatin1String("noexcel") || file == QLatin1String("view") || file == QLatin1String("nocolumn")) {
+    } else if (file == QLatin1String("sql")) {
         QVERIFY(writeFile(whole));
-        const QString sql = file == QLatin1String("noexcel") ? "DROP TABLE excel;"
-                            : file == QLatin1String("view")  ? "ALTER TABLE inr RENAME TO inr2; CREATE VIEW inr AS SELECT * FROM inr2;"
-                                                             : "ALTER TABLE outr DROP COLUMN 签名;";
         QCOMPARE(sqlite(chosen, sql), QString());
+    } else if (file == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(chosen).constData(), 0644) == 0);
+    } else if (file == QLatin1String("link to pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(in.filePath("pipe")).constData(), 0644) == 0);
+        QVERIFY(QFile::link(in.filePath("pipe"), chosen));
     } else if (file == QLatin1String("itself")) {
         chosen = QStringLiteral("data.mdb");
     } else if (file == QLatin1String("link")) {
@@ -454,10 +614,12 @@ void TestDataCommands::restoreInstallsTheBackupAndKeepsTheOldFile()
     const Result listed = run({"list", "inr"}, db.folder());
     QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("备份里的"));
 
-    // The kept copy restores the old book again, keeping the restored one in its turn.
+    // The kept copy restores the old book again, keeping the restored one in its turn. The
+    // copy is SQLite's: the same schema and rows, with the file's own counters in its header.
     const Result back = run({"restore", kept}, db.folder());
     QCOMPARE(back.code, 0);
-    QCOMPARE(fileHash(db.path()), old);
+    QCOMPARE(sqlite(db.path(), QStringLiteral(".dump")), sqlite(kept, QStringLiteral(".dump")));
+    QVERIFY(sqlite(db.path(), QStringLiteral(".dump")).contains(QStringLiteral("原来的")));
     QCOMPARE(listing(db.folder()).size(), 3);
 }
 
@@ -476,7 +638,6 @@ void TestDataCommands::killedRestoreLeavesTheOldOrTheNewDatabase()
     const QString chosen = m_out.filePath(QStringLiteral("big.bak"));
     QVERIFY(QFile::copy(big.path(), chosen));
     const QByteArray oldHash = fileHash(db.path());
-    const QByteArray newHash = fileHash(chosen);
 
     const auto reset = [&] {
         for (const QString& name : listing(db.folder()))
@@ -489,7 +650,9 @@ void TestDataCommands::killedRestoreLeavesTheOldOrTheNewDatabase()
     timer.start();
     QCOMPARE(run({"restore", chosen}, db.folder()).code, 0);
     const qint64 whole = timer.elapsed();
-    QCOMPARE(fileHash(db.path()), newHash);
+    // The restored file is SQLite's copy of the backup: its rows, its own header counters.
+    const QByteArray newHash = fileHash(db.path());
+    QCOMPARE(sqlite(db.path(), QStringLiteral(".dump")), sqlite(chosen, QStringLiteral(".dump")));
 
     QList<qint64> moments = {0, 2, 10, 30};
     for (int percent : {20, 40, 60, 75, 85, 90, 95, 98, 100, 103, 110})
@@ -517,17 +680,299 @@ void TestDataCommands::killedRestoreLeavesTheOldOrTheNewDatabase()
     QVERIFY(sawOld > 0);
 }
 
+void TestDataCommands::restoreWhileAnotherProgramWritesInstallsOneOfItsCommits_data()
+{
+    QTest::addColumn<QString>("journalMode");
+    QTest::newRow("a writer with a rollback journal") << "delete";
+    QTest::newRow("a writer in WAL mode") << "wal";
+}
+
+void TestDataCommands::restoreWhileAnotherProgramWritesInstallsOneOfItsCommits()
+{
+    QFETCH(QString, journalMode);
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "原来的"}}});
+    constexpr int kRows = 20000;
+    QTemporaryDir other;
+    const QString source = other.filePath(QStringLiteral("live.mdb"));
+    {
+        kelvaro::test::TestDatabase seed;
+        seed.insert(QStringLiteral("outr"), {{{"姓名", "计数"}, {"备注", "0"}}});
+        seed.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO inr(姓名, 地址, 备注) SELECT '收件人' || i, hex(randomblob(60)), '0' FROM n")
+                      .arg(kRows));
+        QVERIFY(QFile::copy(seed.path(), source));
+    }
+    // Another program commits again and again: each commit writes its number into every row
+    // of both books, so a copy that mixes pages of two commits shows two numbers.
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1], timeout=60, isolation_level=None)\n"
+                                 "db.execute('PRAGMA journal_mode=' + sys.argv[2]).fetchall()\n"
+                                 "print('ready', flush=True)\n"
+                                 "n = 0\n"
+                                 "while True:\n"
+                                 "    n += 1\n"
+                                 "    db.execute('BEGIN IMMEDIATE')\n"
+                                 "    db.execute('UPDATE inr SET 备注 = ?', (str(n),))\n"
+                                 "    db.execute('UPDATE outr SET 备注 = ?', (str(n),))\n"
+                                 "    db.execute('COMMIT')\n"),
+                  source, journalMode});
+    QVERIFY(writer.waitForReadyRead(30000));
+    QCOMPARE(writer.readAllStandardOutput().trimmed(), QByteArray("ready"));
+    struct Stop {
+        QProcess& process;
+        ~Stop()
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    } stop{writer};
+
+    // The writer's last commit as SQLite reads it from the file, with the writer's lock waited for.
+    const auto committed = [&source] {
+        QProcess reader;
+        reader.start(QStringLiteral("sqlite3"), {"-cmd", ".timeout 30000", source, "SELECT 备注 FROM outr"});
+        reader.waitForFinished(60000);
+        bool number = false;
+        const qint64 last = QString::fromUtf8(reader.readAllStandardOutput()).trimmed().toLongLong(&number);
+        return number ? last : -1;
+    };
+    QStringList installed;
+    for (int run = 0; run < 5; ++run) {
+        const qint64 before = committed();
+        QVERIFY(before >= 0);
+        const Result r = ::run({"restore", source}, db.folder());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+        // One commit whole: one number in every row of both books.
+        QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*), count(DISTINCT 备注) FROM inr")),
+                 QStringLiteral("%1|1").arg(kRows));
+        const QString number = sqlite(db.path(), QStringLiteral("SELECT 备注 FROM outr"));
+        QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT DISTINCT 备注 FROM inr")), number);
+        // A commit the file held when the restore began, or a later one: not a stale picture.
+        QVERIFY2(number.toLongLong() >= before, qPrintable(QStringLiteral("%1 < %2").arg(number).arg(before)));
+        installed << number;
+    }
+    QCOMPARE(writer.state(), QProcess::Running);
+    // The writer did write meanwhile.
+    QVERIFY2(installed.last().toLongLong() > 0, qPrintable(installed.join(' ')));
+    QVERIFY(!QFileInfo::exists(db.path() + "-wal") && !QFileInfo::exists(db.path() + "-journal"));
+}
+
+void TestDataCommands::restoreReadsTheWalBesideTheFile()
+{
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "原来的"}}});
+    QTemporaryDir other;
+    const QString chosen = other.filePath(QStringLiteral("wal.bak"));
+    {
+        kelvaro::test::TestDatabase source;
+        source.insert(QStringLiteral("inr"), {{{"姓名", "主文件1"}}, {{"姓名", "主文件2"}}, {{"姓名", "主文件3"}}, {{"姓名", "主文件4"}}});
+        QVERIFY(QFile::copy(source.path(), chosen));
+    }
+    // A program that wrote in WAL mode and was killed: 46 of the 50 rows are in the -wal alone.
+    SqliteShell writer(chosen);
+    QVERIFY(writer.runUntil("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 46) "
+                            "INSERT INTO inr(姓名) SELECT '日志' || i FROM n;",
+                            "written"));
+    writer.kill();
+    QVERIFY(QFileInfo(chosen + "-wal").size() > 0);
+
+    const Result r = run({"restore", chosen}, db.folder());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*) FROM inr")), QStringLiteral("50"));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    const QStringList files = listing(db.folder());
+    QCOMPARE(files.size(), 2);
+    QVERIFY(files.contains(QStringLiteral("data.mdb")));
+    // What SQLite itself reads from the chosen file.
+    QCOMPARE(sqlite(chosen, QStringLiteral("SELECT count(*) FROM inr")), QStringLiteral("50"));
+}
+
+void TestDataCommands::restoreAfterAWriteThatWasKilled_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("an import killed before its rows reached the file") << "import";
+    QTest::newRow("a write killed after part of it reached the file") << "spilled";
+}
+
+void TestDataCommands::restoreAfterAWriteThatWasKilled()
+{
+    QFETCH(QString, writer);
+    kelvaro::test::TestDatabase db;
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO excel(姓名, 地址) SELECT '旧' || i, hex(randomblob(60)) FROM n"));
+    kelvaro::test::TestDatabase backup;
+    backup.insert(QStringLiteral("inr"), {{{"姓名", "备份里的"}}});
+    const QString journal = db.path() + "-journal";
+    if (writer == QLatin1String("import")) {
+        const QString workbook = m_out.filePath(QStringLiteral("killed-import.csv"));
+        QFile csv(workbook);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(kTitles.join(',').toUtf8() + '\n');
+        for (int i = 0; i < 100000; ++i)
+            csv.write(QStringLiteral("收件人%1,杭州,某某公司,310000,西湖区文三路%1号,138%2,,茶叶,1,YT%1,\n")
+                          .arg(i)
+                          .arg(i, 8, 10, QLatin1Char('0'))
+                          .toUtf8());
+        csv.close();
+        QProcess import;
+        import.setWorkingDirectory(db.folder());
+        import.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {"import", workbook});
+        QVERIFY(import.waitForStarted());
+        while (!QFileInfo::exists(journal) && import.state() != QProcess::NotRunning)
+            QThread::usleep(200);
+        import.kill();
+        QVERIFY(import.waitForFinished(30000));
+    } else {
+        // A one-page cache makes SQLite write changed pages to the file before the commit.
+        SqliteShell shell(db.path());
+        QVERIFY(shell.runUntil("PRAGMA cache_size=1; BEGIN; UPDATE excel SET 姓名 = '改写' || rowid, 地址 = hex(randomblob(300));",
+                               "spilled"));
+        shell.kill();
+    }
+    QVERIFY(QFileInfo::exists(journal));
+
+    const Result r = run({"restore", backup.path()}, db.folder());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString kept = r.out.section(QStringLiteral("“"), 1).section(QStringLiteral("”"), 0, 0);
+    QCOMPARE(listing(db.folder()), QStringList({QFileInfo(kept).fileName(), "data.mdb"}));
+    // The kept file is the book as it was before the write that was cut off.
+    QCOMPARE(sqlite(kept, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(sqlite(kept, QStringLiteral("SELECT count(*), sum(姓名 LIKE '旧%') FROM excel")), QStringLiteral("400|400"));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT 姓名 FROM inr")), QStringLiteral("备份里的"));
+    QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*) FROM excel")), QStringLiteral("0"));
+}
+
+void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name"); // chosen for export and backup
+    QTest::newRow("backup") << "backup" << "copy";
+    QTest::newRow("backup to a name with wildcards") << "backup" << "备份[1]*";
+    QTest::newRow("export") << "export" << "list";
+    QTest::newRow("restore") << "restore" << "";
+}
+
+void TestDataCommands::leftoversOfAKilledRunGoAtTheNextRun()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    // A large book, so that a run lasts long enough to be killed while it writes.
+    kelvaro::test::TestDatabase big;
+    big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000) "
+                            "INSERT INTO inr(姓名, 地址, 备注) SELECT '收件人' || i, hex(randomblob(100)), hex(randomblob(50)) FROM n"));
+    kelvaro::test::TestDatabase small;
+    small.insert(QStringLiteral("inr"), {{{"姓名", "小的"}}});
+    QTemporaryDir out;
+    QString folder = out.path(); // where the temporary files are written
+    QString workingFolder = big.folder();
+    QString argument;
+    QString prefix;
+    QString written;
+    if (command != QLatin1String("restore")) {
+        argument = out.filePath(name);
+        written = name + (command == QLatin1String("backup") ? ".bak" : ".xls");
+        prefix = written + '.';
+    } else {
+        argument = out.filePath(QStringLiteral("big.bak"));
+        QVERIFY(QFile::copy(big.path(), argument));
+        folder = small.folder();
+        workingFolder = small.folder();
+        prefix = QStringLiteral("data.mdb.");
+    }
+
+    // A run killed while it writes leaves its temporary file behind.
+    QString leftover;
+    for (int attempt = 0; attempt < 5 && leftover.isEmpty(); ++attempt) {
+        QProcess killed;
+        killed.setWorkingDirectory(workingFolder);
+        killed.start(qEnvironmentVariable("KELVARO_EXECUTABLE"), {command, argument});
+        QVERIFY(killed.waitForStarted());
+        leftover = waitForFile(folder, prefix, killed);
+        killed.kill();
+        killed.waitForFinished(30000);
+        if (!leftover.isEmpty() && !QFileInfo::exists(QDir(folder).filePath(leftover)))
+            leftover.clear();
+        if (!written.isEmpty())
+            QFile::remove(QDir(folder).filePath(written));
+    }
+    QVERIFY2(!leftover.isEmpty(), "no run was caught writing");
+    // What SQLite would keep beside it.
+    const QString companion = leftover + "-journal";
+    {
+        QFile journal(QDir(folder).filePath(companion));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(512, '\0'));
+    }
+    // Names that only look alike stay; so does the temporary file of a run still going,
+    // which holds it locked as every run holds its own (here flock(1) holds it).
+    const QString stem = leftover.chopped(6);
+    const QStringList alike = {prefix + "backup", stem + "abc", stem + "abcdef.txt", stem + "abcdefg"};
+    for (const QString& name : alike) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    QVERIFY(QDir(folder).mkdir(stem + "Folder"));
+    QVERIFY(QFile::link(big.path(), QDir(folder).filePath(stem + "Linked")));
+    const QString live = stem + "Live00";
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QDir(folder).filePath(live), QStringLiteral("-c"),
+                                           QStringLiteral("echo locked; sleep 600")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    struct Stop {
+        QProcess& process;
+        ~Stop()
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    } stop{holder};
+
+    const Result r = run({command, argument}, workingFolder);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList files = listing(folder);
+    QVERIFY2(!files.contains(leftover) && !files.contains(companion), qPrintable(files.join(' ')));
+    for (const QString& name : alike + QStringList{stem + "Folder", stem + "Linked", live})
+        QVERIFY2(files.contains(name), qPrintable(name));
+    // Nothing else beside them but what the run wrote (a restore: data.mdb and the kept files).
+    const QStringList kept = alike + QStringList{stem + "Folder", stem + "Linked", live};
+    for (const QString& name : files) {
+        const bool restored = written.isEmpty() && (name == QLatin1String("data.mdb") ||
+                                                    (name.startsWith(QLatin1String("data-")) && name.endsWith(QLatin1String(".bak"))));
+        QVERIFY2(kept.contains(name) || name == written || restored, qPrintable(name));
+    }
+    if (written.isEmpty())
+        QCOMPARE(sqlite(QDir(folder).filePath(QStringLiteral("data.mdb")), QStringLiteral("SELECT count(*) FROM inr")),
+                 QStringLiteral("120000"));
+    else
+        QVERIFY(files.contains(written));
+}
+
 void TestDataCommands::fullDisk_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("export") << "export";
-    QTest::newRow("backup") << "backup";
-    QTest::newRow("restore") << "restore";
+    QTest::addColumn<int>("pageSize"); // of the large book; 0: SQLite's own
+    QTest::newRow("export") << "export" << 0;
+    QTest::newRow("backup") << "backup" << 0;
+    QTest::newRow("restore") << "restore" << 0;
+    // A copy to pages of another size goes through a journal of the copy's own.
+    QTest::newRow("backup of a database on 512-byte pages") << "backup" << 512;
+    QTest::newRow("restore of a backup on 512-byte pages") << "restore" << 512;
 }
 
 void TestDataCommands::fullDisk()
 {
     QFETCH(QString, command);
+    QFETCH(int, pageSize);
     // 128 KiB of disk: room for a small data.mdb, not for the large book's export, backup or copy.
     SmallDisk disk(QStringLiteral("size=128k"));
     if (!disk.mounted())
@@ -535,6 +980,11 @@ void TestDataCommands::fullDisk()
     kelvaro::test::TestDatabase big;
     big.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
                             "INSERT INTO inr(姓名, 地址) SELECT '收件人' || i, hex(randomblob(40)) FROM n"));
+    if (pageSize > 0) {
+        big.exec(QStringLiteral("PRAGMA page_size=%1").arg(pageSize));
+        big.exec(QStringLiteral("VACUUM"));
+        QCOMPARE(sqlite(big.path(), QStringLiteral("PRAGMA page_size")), QString::number(pageSize));
+    }
     QString folder = big.folder();
     QString target = disk.filePath(QStringLiteral("out"));
     const QString watched = command == QLatin1String("restore") ? disk.path() : big.folder();

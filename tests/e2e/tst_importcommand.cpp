@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString fixture(const QString& name)
@@ -43,6 +45,8 @@ private slots:
     void usage_data();
     void usage();
     void inputsThatOnceCrashed();
+    void somethingElseThanAFileIsRefused_data();
+    void somethingElseThanAFileIsRefused();
     void killAtAnyMomentLeavesOldOrNew();
 };
 
@@ -102,6 +106,43 @@ void TestImportCommand::usage()
     const Result r = run(arguments, db.folder());
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QStringLiteral("kelvaro import 文件")), qPrintable(r.err));
+}
+
+void TestImportCommand::somethingElseThanAFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a link to a named pipe") << "link";
+    QTest::newRow("a device") << "device";
+}
+
+void TestImportCommand::somethingElseThanAFileIsRefused()
+{
+    // Reading a pipe would wait for a writer for ever, holding the book's write lock.
+    QFETCH(QString, kind);
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
+    QTemporaryDir in;
+    const QString pipe = in.filePath(QStringLiteral("收件人.csv"));
+    QString chosen = pipe;
+    if (kind == QLatin1String("device")) {
+        chosen = QStringLiteral("/dev/zero");
+    } else {
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
+        if (kind == QLatin1String("link")) {
+            chosen = in.filePath(QStringLiteral("link.xlsx"));
+            QVERIFY(QFile::link(pipe, chosen));
+        }
+    }
+    const QStringList before = QDir(db.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Result r = run({QStringLiteral("import"), chosen}, db.folder());
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能当作工作簿导入。\n")
+                        .arg(chosen));
+    QCOMPARE(run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out,
+             kHeader + QStringLiteral("\n旧甲") + QString(10, QLatin1Char('\t')) + QLatin1Char('\n'));
+    QCOMPARE(QDir(db.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 void TestImportCommand::inputsThatOnceCrashed()

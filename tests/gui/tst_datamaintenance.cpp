@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QProcess>
 #include <QTabWidget>
+
+#include <sys/stat.h>
 
 using namespace kelvaro;
 
@@ -85,6 +88,7 @@ private slots:
     void wrongRestoreIsRefusedAndTheProgramGoesOn();
     void restoreThatCannotReplaceReopensTheBooks();
     void restoreReplacesTheDatabaseAndEndsTheProgram();
+    void leftoversOfAKilledRestoreGoWhenTheProgramStarts();
 
 private:
     QString recipientName(int row) const { return f.window->books().recipients().value(row, 0); }
@@ -272,6 +276,8 @@ void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn_data()
     QTest::newRow("a text file") << "text" << "不是本程序的数据库或备份文件";
     QTest::newRow("data.mdb itself") << "itself" << "就是正在使用的数据库文件";
     QTest::newRow("a database without excel") << "noexcel" << "缺少数据表“excel”";
+    QTest::newRow("a backup with a trigger") << "trigger" << "在数据表“inr”上有触发器“改地址”";
+    QTest::newRow("a named pipe") << "pipe" << "不是普通文件";
 }
 
 void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn()
@@ -286,13 +292,20 @@ void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn()
         text.write("收件人名单\n张三 13812345678\n");
     } else if (kind == QLatin1String("itself")) {
         chosen = f.db->path();
-    } else if (kind == QLatin1String("noexcel")) {
+    } else if (kind == QLatin1String("pipe")) {
+        // Opening it to read would wait for ever.
+        chosen = m_out.filePath(QStringLiteral("pipe.bak"));
+        QVERIFY(::mkfifo(QFile::encodeName(chosen).constData(), 0644) == 0);
+    } else if (kind == QLatin1String("noexcel") || kind == QLatin1String("trigger")) {
         chosen = m_out.filePath(QStringLiteral("old.bak"));
         QVERIFY(QFile::copy(f.db->path(), chosen));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
         db.setDatabaseName(chosen);
         QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE excel")));
+        QVERIFY(QSqlQuery(db).exec(kind == QLatin1String("noexcel")
+                                       ? QStringLiteral("DROP TABLE excel")
+                                       : QStringLiteral("CREATE TRIGGER 改地址 AFTER INSERT ON inr BEGIN "
+                                                        "UPDATE inr SET 地址 = '别处' WHERE rowid = new.rowid; END")));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("edit"));
@@ -365,7 +378,6 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     edit = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("edit"));
     const QByteArray before = fileHash(f.db->path());
-    const QByteArray restored = fileHash(backup);
     f.messages.clear();
 
     f.messages.nextOpenFileName(backup);
@@ -378,7 +390,9 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(f.db->path()).absolutePath());
     QVERIFY(kept.endsWith(QLatin1String(".bak")));
     QCOMPARE(fileHash(kept), before);
-    QCOMPARE(fileHash(f.db->path()), restored);
+    // SQLite's copy of the backup: its rows (the file's own counters in the header differ).
+    QCOMPARE(recipientRows(f.db->path()), recipientRows(backup));
+    QCOMPARE(recipientRows(f.db->path()).size(), 2);
     QCOMPARE(folderListing(f.db->folder()), sorted({QFileInfo(kept).fileName(), "data.mdb"}));
     // The program ends, every connection closed.
     QVERIFY(!f.window->isVisible());
@@ -392,6 +406,33 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     f.window = &f.startup->mainWindow();
     f.window->show();
     QCOMPARE(f.listed(kGrid, 0), (QStringList{"李\"四\"", "张五"}));
+}
+
+void TestDataMaintenance::leftoversOfAKilledRestoreGoWhenTheProgramStarts()
+{
+    // The copy a killed restore left beside data.mdb, with SQLite's journal of it; the copy
+    // of a restore still going in another program (held locked, here by flock(1)); and a
+    // file of the user's that only looks alike.
+    const QString folder = f.db->folder();
+    const QString stale = folder + QStringLiteral("/data.mdb.kelvaro-restore-k1LLed");
+    const QString live = folder + QStringLiteral("/data.mdb.kelvaro-restore-Going0");
+    const QString alike = folder + QStringLiteral("/data.mdb.kelvaro-restore-mine.txt");
+    for (const QString& path : {stale, stale + "-journal", alike}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), live, QStringLiteral("-c"), QStringLiteral("echo locked; sleep 600")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+    f.startup.reset();
+    f.startup = std::make_unique<Startup>(f.messages, f.platform, f.db->path());
+    f.window = &f.startup->mainWindow();
+    holder.kill();
+    holder.waitForFinished(10000);
+    QCOMPARE(folderListing(folder), sorted({"data.mdb", QFileInfo(live).fileName(), QFileInfo(alike).fileName()}));
 }
 
 QTEST_MAIN(TestDataMaintenance)

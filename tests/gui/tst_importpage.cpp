@@ -5,8 +5,12 @@
 
 #include "app/pages/importpage.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace kelvaro;
 
@@ -32,6 +36,7 @@ private slots:
     void emptyPathChangesNothing_data();
     void emptyPathChangesNothing();
     void importFillsTheBookAndFiltersSenders();
+    void failureSaysWhyAndKeepsTheRows_data();
     void failureSaysWhyAndKeepsTheRows();
     void progressWindowAndCancel_data();
     void progressWindowAndCancel();
@@ -132,11 +137,30 @@ void TestImportPage::importFillsTheBookAndFiltersSenders()
     QCOMPARE(f.listed(QStringLiteral("DBGridEh1"), 0), QStringList({"张三", "李四", "张三丰"}));
 }
 
+void TestImportPage::failureSaysWhyAndKeepsTheRows_data()
+{
+    QTest::addColumn<QString>("path"); // "pipe": a named pipe made by the test
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a title missing") << fixture(QStringLiteral("missing-waybill.xls"))
+                                     << "批量导入EXCEL失败！\n第一行缺少标题：运单号。";
+    // Reading it would wait for ever with the book's write lock held.
+    QTest::newRow("a named pipe") << "pipe"
+                                  << "批量导入EXCEL失败！\n“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能当作工作簿导入。";
+}
+
 void TestImportPage::failureSaysWhyAndKeepsTheRows()
 {
-    f.retype(kPath, fixture(QStringLiteral("missing-waybill.xls")));
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    if (path == QLatin1String("pipe")) {
+        path = folder.filePath(QStringLiteral("收件人.xls"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        message = message.arg(QDir::toNativeSeparators(path));
+    }
+    f.retype(kPath, path);
     f.click(QStringLiteral("SpeedButton22"));
-    QCOMPARE(f.messages.texts(), QStringList({"批量导入EXCEL失败！\n第一行缺少标题：运单号。"}));
+    QCOMPARE(f.messages.texts(), QStringList{message});
     QCOMPARE(f.listed(kGrid, 0), QStringList({"旧甲", "旧乙"}));
     QCOMPARE(f.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList({"旧甲", "旧乙"}));
 }

@@ -2,9 +2,12 @@
 #include "csvreader.h"
 #include "xlshelper.h"
 #include "xlsxreader.h"
+#include "books/plainfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace kelvaro::workbook {
 
@@ -24,9 +27,10 @@ void readWorkbook(const QString& path, const QString& sheetName, SheetSink& sink
         throw WorkbookError(Failure::Unreadable, path);
     if (info.size() > limits.maxFileBytes)
         throw WorkbookError(Failure::TooLarge, QString::number(info.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw WorkbookError(Failure::Unreadable, file.errorString());
+    // Not a pipe or a device, whatever took the name since it was asked: the open does not wait.
+    QFile file;
+    if (const PlainOpen opened = openPlainFile(path, file); opened != PlainOpen::Opened)
+        throw WorkbookError(Failure::Unreadable, opened == PlainOpen::Failed ? qt_error_string(errno) : path);
     const QByteArray head = file.read(8);
     const Format format = detectFormat(head);
     if (format == Format::Xls) {
