@@ -21,13 +21,42 @@ inline QString usage()
         "                                                 按内容识别），同“开始导入”\n"
         "      kelvaro export 名称 [--search 列名 文字]    把收件人写入工作簿 名称.xls\n"
         "      kelvaro backup 名称                         把 data.mdb 复制为 名称.bak\n"
-        "      kelvaro restore 文件                        检查文件，再用它替换 data.mdb\n");
+        "      kelvaro restore 文件                        检查文件，再用它替换 data.mdb\n"
+        "每个选项只能给一次。以 - 开头的名称或文件写在 -- 之后，例如 kelvaro backup -- -旧账。\n");
 }
 
-inline QString unknownCommand(const QString& command)
+// Wrong usage: why, on the line before the usage; "kelvaro：" before a command was found.
+inline QString wrongUsage(const QString& command, const QString& reason)
 {
-    return QStringLiteral("kelvaro：没有“%1”这个命令。\n").arg(command);
+    if (command.isEmpty())
+        return QStringLiteral("kelvaro：%1\n").arg(reason);
+    return QStringLiteral("kelvaro %1：%2\n").arg(command, reason);
 }
+
+inline QString unknownCommand(const QString& command) { return QStringLiteral("没有“%1”这个命令。").arg(command); }
+inline QString missingCommand() { return QStringLiteral("缺少命令。"); }
+inline QString unknownOption(const QString& option) { return QStringLiteral("没有“%1”这个选项。").arg(option); }
+inline QString missingValue(const QString& option) { return QStringLiteral("选项 %1 后面缺少值。").arg(option); }
+inline QString missingValues(const QString& option) { return QStringLiteral("选项 %1 后面须跟两个值。").arg(option); }
+inline QString valueOfSwitch(const QString& option) { return QStringLiteral("选项 %1 不带值。").arg(option); }
+inline QString unreadableOptions() { return QStringLiteral("选项的写法有误。"); }
+inline QString repeatedOption(const QString& option) { return QStringLiteral("选项 %1 只能给一次。").arg(option); }
+inline QString extraArgument(const QString& argument) { return QStringLiteral("多余的参数“%1”。").arg(argument); }
+inline QString missingOperand(const QString& operand) { return QStringLiteral("缺少%1。").arg(operand); }
+
+// What a command's one operand is, as missingOperand() names it.
+inline QString bookOperand() { return QStringLiteral("地址簿名称"); }
+inline QString fileOperand() { return QStringLiteral("文件"); }
+inline QString nameOperand() { return QStringLiteral("名称"); }
+
+inline QString noSuchBook(const QString& name)
+{
+    return QStringLiteral("没有“%1”这个地址簿：只能是 outr、inr 或 excel。").arg(name);
+}
+
+inline QString templateOrThermal() { return QStringLiteral("须给出 --template N 或 --thermal，两者只能选一。"); }
+inline QString missingOutput() { return QStringLiteral("缺少输出文件：须给出 -o 文件。"); }
+inline QString dateWithoutThermal() { return QStringLiteral("--date 只用于热敏标签（--thermal）。"); }
 
 // Standard output could not take the result (a full disk, a closed stream): nothing or
 // only part of it arrived.
@@ -41,14 +70,10 @@ inline QString outputClosed() { return QStringLiteral("标准输出已关闭"); 
 inline QString pipeClosed() { return QStringLiteral("接收输出的程序已退出"); }
 inline QString writeError(int code) { return QStringLiteral("写入出错（错误号 %1）").arg(code); }
 
-inline QString outOfRange(const QString& option, const QString& text)
+inline QString outOfRange(const QString& option, const QString& text, int lowest, int highest)
 {
-    return QStringLiteral("选项 %1 的值“%2”超出范围：只能是 -2147483648 到 2147483647 之间的整数。").arg(option, text);
-}
-
-inline QString noSuchColumn(const QString& table, const QString& column)
-{
-    return QStringLiteral("数据表“%1”没有列“%2”。\n").arg(table, column);
+    return QStringLiteral("选项 %1 的值“%2”超出范围：只能是 %3 到 %4 之间的整数。")
+        .arg(option, text, QString::number(lowest), QString::number(highest));
 }
 
 inline QString notAnInteger(const QString& option, const QString& text)
@@ -81,7 +106,10 @@ inline QString noSuchTemplate(int number, int count)
 
 inline QString badRow(int row) { return QStringLiteral("行号 %1 无效：行号从 1 开始。").arg(row); }
 inline QString badSenderRow(int row) { return QStringLiteral("寄件人行号 %1 无效：行号从 1 开始。").arg(row); }
-inline QString badDpi(int dpi) { return QStringLiteral("分辨率 %1 无效：只能是 24 到 1200 dpi。").arg(dpi); }
+inline QString badDpi(int dpi, int lowest, int highest)
+{
+    return QStringLiteral("分辨率 %1 无效：只能是 %2 到 %3 dpi。").arg(dpi).arg(lowest).arg(highest);
+}
 
 inline QString sendersTitle() { return QStringLiteral("寄件人数据（outr）"); }
 inline QString recipientsTitle() { return QStringLiteral("收件人数据（inr）"); }

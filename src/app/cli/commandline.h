@@ -9,7 +9,8 @@ namespace kelvaro::cli {
 
 int run(int argc, char** argv);
 
-// Individual commands, given the arguments after the command's name.
+// Individual commands, given the arguments after the command's name. They may throw the
+// two below, and DatabaseError (its message, exit 1).
 int list(const QStringList& arguments);
 int render(const QStringList& arguments);
 int import(const QStringList& arguments);
@@ -17,6 +18,19 @@ int exportRecipients(const QStringList& arguments);
 int backup(const QStringList& arguments);
 int restore(const QStringList& arguments);
 
+// Wrong usage: the reason, then the usage; exit 2.
+struct UsageError {
+    QString reason;
+};
+
+// A failure in the user's terms: the message; exit 1.
+struct Failure {
+    QString message;
+};
+
 QString usage();
+
+// data.mdb in the working directory: the file every command works on.
+QString databasePath();
 
 } // namespace kelvaro::cli

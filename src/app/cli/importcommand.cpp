@@ -1,33 +1,27 @@
 #include "clioutput.h"
+#include "clitexts.h"
+#include "commandarguments.h"
 #include "commandline.h"
 
 #include "books/database.h"
 #include "books/importbook.h"
 #include "books/importtexts.h"
 
-#include <QDir>
-
 namespace kelvaro::cli {
 
 int import(const QStringList& arguments)
 {
-    if (arguments.size() != 1 || arguments[0].isEmpty()) {
-        writeErr(usage());
-        return 2;
-    }
+    const CommandArguments given(arguments, {}, clitexts::fileOperand());
     try {
-        DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)),
-                                      QStringLiteral("cli-import"));
-        const ImportOutcome outcome = importWorkbook(connection, arguments[0]);
-        if (outcome.succeeded) {
-            writeOut(outcome.message + QLatin1Char('\n'));
-            return 0;
-        }
-        writeErr(outcome.message + QLatin1Char('\n'));
+        DatabaseConnection connection(databasePath(), QStringLiteral("cli-import"));
+        const ImportOutcome outcome = importWorkbook(connection, given.operand());
+        if (!outcome.succeeded)
+            throw Failure{outcome.message};
+        writeOut(outcome.message + QLatin1Char('\n'));
+        return 0;
     } catch (const DatabaseError& e) {
-        writeErr(importFailureMessage(importtexts::databaseFailed(e.message())) + QLatin1Char('\n'));
+        throw Failure{importFailureMessage(importtexts::databaseFailed(e.message()))};
     }
-    return 1;
 }
 
 } // namespace kelvaro::cli

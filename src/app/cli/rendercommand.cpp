@@ -1,7 +1,7 @@
 // kelvaro render: the pages that "直接打印" of a template window or of a thermal window sends
 // to the printer, written to PDF or PNG; or, with --screen, the page as the window shows it.
-#include "clioutput.h"
 #include "clitexts.h"
+#include "commandarguments.h"
 #include "commandline.h"
 
 #include "books/bookquery.h"
@@ -15,11 +15,10 @@
 #include "templates/thermallabel.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace kelvaro::cli {
@@ -38,17 +37,30 @@ struct RenderOptions {
     std::optional<int> dpi;
     bool screen = false;
     QString output;
+    bool png = false; // else a PDF
 };
 
-// A failure in the user's terms (exit 1) or a command line that makes no sense (exit 2).
-struct Failure {
-    int code;
-    QString message;
-};
+constexpr int kLowestDpi = 24;
+constexpr int kHighestDpi = 1200;
 
-Failure usageError()
+const QList<Option>& renderOptions()
 {
-    return {2, usage()};
+    using Takes = Option::Takes;
+    static const QList<Option> options = {
+        {QStringLiteral("template"), Takes::Value},
+        {QStringLiteral("thermal")},
+        {QStringLiteral("date"), Takes::Value},
+        {QStringLiteral("source"), Takes::Value},
+        {QStringLiteral("batch")},
+        {QStringLiteral("row"), Takes::Value},
+        {QStringLiteral("sender-row"), Takes::Value},
+        {QStringLiteral("shift-x"), Takes::Value},
+        {QStringLiteral("shift-y"), Takes::Value},
+        {QStringLiteral("dpi"), Takes::Value},
+        {QStringLiteral("screen")},
+        {QStringLiteral("o"), Takes::Value},
+    };
+    return options;
 }
 
 int integerValue(const QString& option, const QString& text)
@@ -58,80 +70,72 @@ int integerValue(const QString& option, const QString& text)
     // Digits that do not fit in an int are a whole number all the same, only too large.
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (!ok && digits.match(text.trimmed()).hasMatch())
-        throw Failure{1, clitexts::outOfRange(option, text)};
+        throw Failure{clitexts::outOfRange(option, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())};
     if (!ok)
-        throw Failure{1, clitexts::notAnInteger(option, text)};
+        throw Failure{clitexts::notAnInteger(option, text)};
     return value;
+}
+
+// The value of an integer option, if given.
+std::optional<int> integerOption(const CommandArguments& given, const QString& option)
+{
+    const std::optional<QString> text = given.value(option);
+    if (!text)
+        return std::nullopt;
+    return integerValue(dashed(option), *text);
 }
 
 RenderOptions parse(const QStringList& arguments)
 {
+    const CommandArguments given(arguments, renderOptions());
     RenderOptions o;
-    bool haveTemplate = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= arguments.size())
-                throw usageError();
-            return arguments[++i];
-        };
-        if (a == QLatin1String("--template")) {
-            o.templateNumber = integerValue(a, value());
-            haveTemplate = true;
-        } else if (a == QLatin1String("--thermal")) {
-            o.thermal = true;
-        } else if (a == QLatin1String("--date")) {
-            const QString text = value();
-            const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-            if (!date.isValid())
-                throw Failure{1, clitexts::badDate(text)};
-            o.date = date;
-        } else if (a == QLatin1String("--source")) {
-            const QString source = value();
-            if (source == QLatin1String("inr"))
-                o.recipients = BookTable::Recipients;
-            else if (source == QLatin1String("excel"))
-                o.recipients = BookTable::Imports;
-            else
-                throw Failure{1, clitexts::badSource(source)};
-        } else if (a == QLatin1String("--batch")) {
-            o.batch = true;
-        } else if (a == QLatin1String("--row")) {
-            o.row = integerValue(a, value());
-        } else if (a == QLatin1String("--sender-row")) {
-            o.senderRow = integerValue(a, value());
-        } else if (a == QLatin1String("--shift-x")) {
-            o.shift.setX(integerValue(a, value()));
-        } else if (a == QLatin1String("--shift-y")) {
-            o.shift.setY(integerValue(a, value()));
-        } else if (a == QLatin1String("--dpi")) {
-            o.dpi = integerValue(a, value());
-        } else if (a == QLatin1String("--screen")) {
-            o.screen = true;
-        } else if (a == QLatin1String("-o")) {
-            o.output = value();
-        } else {
-            throw usageError();
-        }
-    }
+    o.thermal = given.isSet(QStringLiteral("thermal"));
+    o.output = given.value(QStringLiteral("o")).value_or(QString());
     // Either a template window or a thermal window; the date belongs to the label only.
-    if (haveTemplate == o.thermal || o.output.isEmpty() || (o.date && !o.thermal))
-        throw usageError();
+    if (given.isSet(QStringLiteral("template")) == o.thermal)
+        throw UsageError{clitexts::templateOrThermal()};
+    if (o.output.isEmpty())
+        throw UsageError{clitexts::missingOutput()};
+    if (given.isSet(QStringLiteral("date")) && !o.thermal)
+        throw UsageError{clitexts::dateWithoutThermal()};
+    o.templateNumber = integerOption(given, QStringLiteral("template")).value_or(0);
+    if (const std::optional<QString> text = given.value(QStringLiteral("date"))) {
+        const QDate date = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            throw Failure{clitexts::badDate(*text)};
+        o.date = date;
+    }
+    if (const std::optional<QString> source = given.value(QStringLiteral("source"))) {
+        if (*source == QLatin1String("inr"))
+            o.recipients = BookTable::Recipients;
+        else if (*source == QLatin1String("excel"))
+            o.recipients = BookTable::Imports;
+        else
+            throw Failure{clitexts::badSource(*source)};
+    }
+    o.batch = given.isSet(QStringLiteral("batch"));
+    o.row = integerOption(given, QStringLiteral("row")).value_or(1);
+    o.senderRow = integerOption(given, QStringLiteral("sender-row")).value_or(1);
+    o.shift = QPoint(integerOption(given, QStringLiteral("shift-x")).value_or(0), integerOption(given, QStringLiteral("shift-y")).value_or(0));
+    o.dpi = integerOption(given, QStringLiteral("dpi"));
+    o.screen = given.isSet(QStringLiteral("screen"));
+
     const QString suffix = QFileInfo(o.output).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png"))
-        throw Failure{1, clitexts::badOutputType(o.output)};
-    if (suffix == QLatin1String("pdf") && (o.screen || o.dpi))
-        throw Failure{1, clitexts::pngOnlyOptions()};
+        throw Failure{clitexts::badOutputType(o.output)};
+    o.png = suffix == QLatin1String("png");
+    if (!o.png && (o.screen || o.dpi))
+        throw Failure{clitexts::pngOnlyOptions()};
     if (o.screen && o.dpi)
-        throw Failure{1, clitexts::screenWithDpi()};
+        throw Failure{clitexts::screenWithDpi()};
     if (!o.thermal && (o.templateNumber < 1 || o.templateNumber > Catalogue::kTemplateCount))
-        throw Failure{1, clitexts::noSuchTemplate(o.templateNumber, Catalogue::kTemplateCount)};
+        throw Failure{clitexts::noSuchTemplate(o.templateNumber, Catalogue::kTemplateCount)};
     if (o.row < 1)
-        throw Failure{1, clitexts::badRow(o.row)};
+        throw Failure{clitexts::badRow(o.row)};
     if (o.senderRow < 1)
-        throw Failure{1, clitexts::badSenderRow(o.senderRow)};
-    if (o.dpi && (*o.dpi < 24 || *o.dpi > 1200))
-        throw Failure{1, clitexts::badDpi(*o.dpi)};
+        throw Failure{clitexts::badSenderRow(o.senderRow)};
+    if (o.dpi && (*o.dpi < kLowestDpi || *o.dpi > kHighestDpi))
+        throw Failure{clitexts::badDpi(*o.dpi, kLowestDpi, kHighestDpi)};
     return o;
 }
 
@@ -152,14 +156,13 @@ int pickRow(const BookQuery& query, int number)
     if (query.rowCount() == 0 && number == 1)
         return -1;
     if (number > query.rowCount())
-        throw Failure{1, clitexts::rowPastEnd(bookTitle(query.table()), query.rowCount(), number)};
+        throw Failure{clitexts::rowPastEnd(bookTitle(query.table()), query.rowCount(), number)};
     return number - 1;
 }
 
 void render(const RenderOptions& o)
 {
-    DatabaseConnection connection(QDir::current().filePath(QString::fromLatin1(kDatabaseFileName)), QStringLiteral("render"),
-                                  DatabaseConnection::Access::ReadOnly);
+    DatabaseConnection connection(databasePath(), QStringLiteral("render"), DatabaseConnection::Access::ReadOnly);
     BookQuery senders(connection, BookTable::Senders);
     senders.reopen(statements::selectAll(BookTable::Senders));
     BookQuery recipients(connection, o.recipients);
@@ -167,9 +170,8 @@ void render(const RenderOptions& o)
 
     // The window's current rows, as a user would have chosen them.
     senders.setCurrentRow(pickRow(senders, o.senderRow));
-    const bool png = QFileInfo(o.output).suffix().toLower() == QLatin1String("png");
     // A batch PDF prints every row: --row plays no part there and is not checked.
-    if (png || !o.batch)
+    if (o.png || !o.batch)
         recipients.setCurrentRow(pickRow(recipients, o.row));
 
     const RecipientRows rows(recipients, o.batch);
@@ -180,7 +182,7 @@ void render(const RenderOptions& o)
         LabelState state;
         state.shift = layoutShift(o.shift.x(), o.shift.y());
         state.date = LabelState::dateStamp(o.date.value_or(QDate::currentDate()));
-        if (png) {
+        if (o.png) {
             PaintOptions options;
             options.mode = o.screen ? PageMode::Screen : PageMode::Print;
             const LabelLayout label = shownLabel(thermalLabel(), senders.currentValues(), rows, state);
@@ -189,14 +191,14 @@ void render(const RenderOptions& o)
             written = writePdf(o.output, labelPages(thermalLabel(), senders.currentValues(), rows, state), &error);
         }
         if (!written)
-            throw Failure{1, error};
+            throw Failure{error};
         return;
     }
 
     const WaybillTemplate& waybill = *findTemplate(templateWindowFor(o.recipients, o.batch), o.templateNumber);
     PrintState state;
     state.shift = layoutShift(o.shift.x(), o.shift.y());
-    if (png) {
+    if (o.png) {
         // One page: the one the window shows.
         PaintOptions options;
         options.mode = o.screen ? PageMode::Screen : PageMode::Print;
@@ -206,26 +208,18 @@ void render(const RenderOptions& o)
         written = writePdf(o.output, waybillPages(waybill, senders.currentValues(), rows, state), &error);
     }
     if (!written)
-        throw Failure{1, error};
+        throw Failure{error};
 }
 
 } // namespace
 
 int render(const QStringList& arguments)
 {
-    try {
-        const RenderOptions options = parse(arguments);
-        // Never write over the database, whatever name or link leads to it.
-        if (isDatabaseFile(options.output, QDir::current().filePath(QString::fromLatin1(kDatabaseFileName))))
-            throw Failure{1, booktexts::outputIsDatabase(options.output, QString::fromLatin1(kDatabaseFileName))};
-        render(options);
-    } catch (const Failure& failure) {
-        writeErr(failure.message.endsWith(QLatin1Char('\n')) ? failure.message : failure.message + QLatin1Char('\n'));
-        return failure.code;
-    } catch (const DatabaseError& e) {
-        writeErr(e.message() + QLatin1Char('\n'));
-        return 1;
-    }
+    const RenderOptions options = parse(arguments);
+    // Never write over the database, whatever name or link leads to it.
+    if (isDatabaseFile(options.output, databasePath()))
+        throw Failure{booktexts::outputIsDatabase(options.output, QString::fromLatin1(kDatabaseFileName))};
+    render(options);
     return 0;
 }
 
