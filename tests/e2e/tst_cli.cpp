@@ -26,6 +26,12 @@ private slots:
     void nulInsideAValue();
     void badUsage_data();
     void badUsage();
+    void wrongUsageSaysWhy_data();
+    void wrongUsageSaysWhy();
+    void helpPrintsTheUsage_data();
+    void helpPrintsTheUsage();
+    void optionsAndOperandsInAnyOrder_data();
+    void optionsAndOperandsInAnyOrder();
 
 private:
     using Result = kelvaro::test::ProcessResult;
@@ -214,6 +220,10 @@ void TestCli::searchWithQuotesAndWildcards_data()
     QTest::newRow("percent") << "姓名" << "0%棉" << QStringList{"100%纯棉"};
     QTest::newRow("digits in 手机") << "手机" << "765" << QStringList{"王\"五\""};
     QTest::newRow("empty text: every non-null 手机") << "手机" << "" << QStringList{"张三", "王\"五\""};
+    // The text is the value of --search, whatever it looks like.
+    QTest::newRow("text like an option") << "姓名" << "--sort" << QStringList{};
+    QTest::newRow("text like a negative number") << "手机" << "-765" << QStringList{};
+    QTest::newRow("text --") << "姓名" << "--" << QStringList{};
 }
 
 void TestCli::searchWithQuotesAndWildcards()
@@ -255,6 +265,17 @@ void TestCli::badUsage_data()
     QTest::newRow("no table") << QStringList{"list"};
     QTest::newRow("unknown option") << QStringList{"list", "inr", "--sort", "姓名"};
     QTest::newRow("search without text") << QStringList{"list", "inr", "--search", "姓名"};
+    QTest::newRow("search without column and text") << QStringList{"list", "inr", "--search"};
+    QTest::newRow("search column after =, no text") << QStringList{"list", "inr", "--search=姓名"};
+    QTest::newRow("search with a value too many") << QStringList{"list", "inr", "--search", "姓名", "张", "王"};
+    QTest::newRow("search given twice") << QStringList{"list", "inr", "--search", "姓名", "张", "--search", "城市", "北京"};
+    QTest::newRow("search after --") << QStringList{"list", "--", "inr", "--search", "姓名", "张"};
+    QTest::newRow("an option of render") << QStringList{"list", "inr", "--batch"};
+    QTest::newRow("help after the command") << QStringList{"list", "--help"};
+    QTest::newRow("two tables") << QStringList{"list", "inr", "outr"};
+    QTest::newRow("empty table name") << QStringList{"list", ""};
+    QTest::newRow("an option before the command") << QStringList{"-x", "list", "inr"};
+    QTest::newRow("nothing but --") << QStringList{"--"};
 }
 
 void TestCli::badUsage()
@@ -264,6 +285,83 @@ void TestCli::badUsage()
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QStringLiteral("用法：kelvaro")), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+}
+
+void TestCli::wrongUsageSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "kelvaro：没有“frobnicate”这个命令。";
+    QTest::newRow("unknown option before a command") << QStringList{"--verbose", "list", "inr"} << "kelvaro：没有“--verbose”这个选项。";
+    QTest::newRow("no command") << QStringList{"--"} << "kelvaro：缺少命令。";
+    QTest::newRow("unknown option") << QStringList{"list", "inr", "--sort", "姓名"} << "kelvaro list：没有“--sort”这个选项。";
+    QTest::newRow("unknown short option as written") << QStringList{"import", "-x.xls"} << "kelvaro import：没有“-x.xls”这个选项。";
+    QTest::newRow("unknown table") << QStringList{"list", "users"} << "kelvaro list：没有“users”这个地址簿：只能是 outr、inr 或 excel。";
+    QTest::newRow("missing operand") << QStringList{"backup"} << "kelvaro backup：缺少名称。";
+    QTest::newRow("empty operand") << QStringList{"restore", ""} << "kelvaro restore：缺少文件。";
+    QTest::newRow("extra operand") << QStringList{"import", "a.xls", "b.xls"} << "kelvaro import：多余的参数“b.xls”。";
+    QTest::newRow("missing value") << QStringList{"render", "--template", "1", "-o"} << "kelvaro render：选项 -o 后面缺少值。";
+    QTest::newRow("half a search") << QStringList{"export", "a", "--search", "姓名"} << "kelvaro export：选项 --search 后面须跟两个值。";
+    QTest::newRow("a value to a switch") << QStringList{"render", "--template", "1", "--batch=1", "-o", "x.pdf"}
+                                         << "kelvaro render：选项 --batch 不带值。";
+    QTest::newRow("an option twice") << QStringList{"render", "--template", "1", "--row", "1", "--row", "2", "-o", "x.pdf"}
+                                     << "kelvaro render：选项 --row 只能给一次。";
+    QTest::newRow("neither window") << QStringList{"render", "-o", "x.pdf"}
+                                    << "kelvaro render：须给出 --template N 或 --thermal，两者只能选一。";
+    QTest::newRow("no output") << QStringList{"render", "--thermal"} << "kelvaro render：缺少输出文件：须给出 -o 文件。";
+    QTest::newRow("a date on a waybill") << QStringList{"render", "--template", "1", "--date", "2026-03-05", "-o", "x.pdf"}
+                                         << "kelvaro render：--date 只用于热敏标签（--thermal）。";
+}
+
+void TestCli::wrongUsageSaysWhy()
+{
+    // The reason on a line of its own, in the program's words, then the usage; Qt's English never shows.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    const Result r = run(arguments, m_db.folder());
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith(reason + QStringLiteral("\n用法：kelvaro")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QRegularExpression(QStringLiteral("[A-Z][a-z]+ (option|value)"))), qPrintable(r.err));
+    QVERIFY(!QFile::exists(m_db.folder() + QStringLiteral("/x.pdf")));
+}
+
+void TestCli::helpPrintsTheUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("--help before a command") << QStringList{"--help", "list", "inr"};
+    QTest::newRow("--help before an unknown option") << QStringList{"--help", "--verbose"};
+}
+
+void TestCli::helpPrintsTheUsage()
+{
+    QFETCH(QStringList, arguments);
+    const Result r = run(arguments, m_db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QVERIFY(r.out.startsWith(QStringLiteral("用法：kelvaro")));
+    QVERIFY(r.out.contains(QStringLiteral("kelvaro restore 文件")));
+}
+
+void TestCli::optionsAndOperandsInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("the search before the table") << QStringList{"list", "--search", "姓名", "张", "inr"};
+    QTest::newRow("the table after --") << QStringList{"list", "--search", "姓名", "张", "--", "inr"};
+    QTest::newRow("-- before the command") << QStringList{"--", "list", "inr", "--search", "姓名", "张"};
+}
+
+void TestCli::optionsAndOperandsInAnyOrder()
+{
+    QFETCH(QStringList, arguments);
+    const Result expected = run({"list", "inr", "--search", "姓名", "张"}, m_db.folder());
+    QCOMPARE(expected.out.count(QLatin1Char('\n')), 2);
+    const Result r = run(arguments, m_db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QCOMPARE(r.out, expected.out);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -149,6 +149,8 @@ private slots:
     void exportAndBackupRefuse();
     void badUsage_data();
     void badUsage();
+    void aNameThatBeginsWithADash_data();
+    void aNameThatBeginsWithADash();
     void backupHoldsTheCommittedDatabaseWhileAnotherWrites();
     void backupWaitsForAWriterThatHoldsTheFile_data();
     void backupWaitsForAWriterThatHoldsTheFile();
@@ -365,6 +367,16 @@ void TestDataCommands::badUsage_data()
     QTest::newRow("backup with two names") << QStringList{"backup", "a", "b"} << 2;
     QTest::newRow("restore without a file") << QStringList{"restore"} << 2;
     QTest::newRow("restore with two files") << QStringList{"restore", "a", "b"} << 2;
+    QTest::newRow("export with an unknown option") << QStringList{"export", "a", "--sort", "姓名"} << 2;
+    QTest::newRow("export with an option of render") << QStringList{"export", "a", "--batch"} << 2;
+    QTest::newRow("export search with a value too many") << QStringList{"export", "a", "--search", "姓名", "张", "王"} << 2;
+    QTest::newRow("export search given twice") << QStringList{"export", "a", "--search", "姓名", "张", "--search", "城市", "北京"} << 2;
+    QTest::newRow("export given an option alone") << QStringList{"export", "--sort"} << 2;
+    QTest::newRow("backup given an option") << QStringList{"backup", "--help"} << 2;
+    QTest::newRow("backup with an empty name") << QStringList{"backup", ""} << 2;
+    QTest::newRow("backup with two names after --") << QStringList{"backup", "--", "a", "b"} << 2;
+    QTest::newRow("restore with an empty name") << QStringList{"restore", ""} << 2;
+    QTest::newRow("restore with an option") << QStringList{"restore", "--force", "a.bak"} << 2;
 }
 
 void TestDataCommands::badUsage()
@@ -378,6 +390,26 @@ void TestDataCommands::badUsage()
     QVERIFY2(code == 1 ? r.err.contains(QStringLiteral("没有列“签名”")) : r.err.contains(QStringLiteral("用法：kelvaro")),
              qPrintable(r.err));
     QCOMPARE(listing(m_db.folder()), before);
+}
+
+void TestDataCommands::aNameThatBeginsWithADash_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("backup") << QStringList{"backup", "--", "-旧账"} << "-旧账.bak";
+    QTest::newRow("export") << QStringList{"export", "--", "-名单"} << "-名单.xls";
+}
+
+void TestDataCommands::aNameThatBeginsWithADash()
+{
+    // After --, a name that looks like an option is a name.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, written);
+    kelvaro::test::TestDatabase db;
+    const Result r = run(arguments, db.folder());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QCOMPARE(listing(db.folder()), (QStringList{written, QStringLiteral("data.mdb")}));
 }
 
 void TestDataCommands::backupHoldsTheCommittedDatabaseWhileAnotherWrites()

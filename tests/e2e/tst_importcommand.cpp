@@ -97,6 +97,10 @@ void TestImportCommand::usage_data()
     QTest::newRow("no file") << QStringList{"import"};
     QTest::newRow("two files") << QStringList{"import", "a.xls", "b.xls"};
     QTest::newRow("empty name") << QStringList{"import", ""};
+    QTest::newRow("an option") << QStringList{"import", "--sheet", "2", "a.xls"};
+    QTest::newRow("two files after --") << QStringList{"import", "--", "a.xls", "b.xls"};
+    QTest::newRow("help after the command") << QStringList{"import", "--help"};
+    QTest::newRow("nothing after --") << QStringList{"import", "--"};
 }
 
 void TestImportCommand::usage()

@@ -77,6 +77,8 @@ private slots:
     void pngPagesAndScreen();
     void failures_data();
     void failures();
+    void pngFailures_data();
+    void pngFailures();
     void outputThatIsTheDatabase_data();
     void outputThatIsTheDatabase();
     void fullDisk_data();
@@ -216,6 +218,43 @@ void TestRenderCommand::failures_data()
     QTest::newRow("screen into a PDF") << QStringList{"--template", "1", "--screen"} << 1 << "只用于 PNG";
     QTest::newRow("unknown option") << QStringList{"--template", "1", "--colour", "red"} << 2 << "用法：kelvaro";
     QTest::newRow("no template") << QStringList{"--row", "1"} << 2 << "用法：kelvaro";
+    QTest::newRow("template not a number") << QStringList{"--template", "x"} << 1 << "选项 --template 的值“x”不是整数";
+    // A value is the next argument, whatever it looks like.
+    QTest::newRow("row -1") << QStringList{"--template", "1", "--row", "-1"} << 1 << "行号 -1 无效";
+    QTest::newRow("sender row 0") << QStringList{"--template", "1", "--sender-row", "0"} << 1 << "寄件人行号 0 无效";
+    QTest::newRow("an option as the value of --row") << QStringList{"--template", "1", "--row", "--batch"} << 1
+                                                     << "选项 --row 的值“--batch”不是整数";
+    QTest::newRow("a negative number alone") << QStringList{"--template", "1", "-5"} << 2 << "用法：kelvaro";
+    QTest::newRow("a long option with one dash") << QStringList{"-template", "1"} << 2 << "用法：kelvaro";
+    QTest::newRow("an option of list") << QStringList{"--template", "1", "--search", "姓名", "x"} << 2 << "用法：kelvaro";
+    QTest::newRow("a value to a switch") << QStringList{"--template", "1", "--batch=yes"} << 2 << "用法：kelvaro";
+    QTest::newRow("an operand") << QStringList{"--template", "1", "extra"} << 2 << "用法：kelvaro";
+    QTest::newRow("options after --") << QStringList{"--template", "1", "--"} << 2 << "用法：kelvaro";
+    QTest::newRow("help") << QStringList{"--help"} << 2 << "用法：kelvaro";
+    QTest::newRow("an option given twice") << QStringList{"--template", "1", "--row", "1", "--row", "2"} << 2 << "用法：kelvaro";
+    QTest::newRow("a switch given twice") << QStringList{"--template", "1", "--batch", "--batch"} << 2 << "用法：kelvaro";
+    QTest::newRow("the output given twice") << QStringList{"--template", "1", "-o", "other.pdf"} << 2 << "用法：kelvaro";
+}
+
+void TestRenderCommand::pngFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("dpi 23") << QStringList{"--template", "1", "--dpi", "23"} << "分辨率 23 无效：只能是 24 到 1200 dpi";
+    QTest::newRow("dpi 1201") << QStringList{"--thermal", "--dpi", "1201"} << "分辨率 1201 无效：只能是 24 到 1200 dpi";
+    QTest::newRow("dpi not a number") << QStringList{"--template", "1", "--dpi", "300dpi"} << "选项 --dpi 的值“300dpi”不是整数";
+    QTest::newRow("screen with dpi") << QStringList{"--thermal", "--screen", "--dpi", "96"} << "不能与 --dpi 同用";
+}
+
+void TestRenderCommand::pngFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const QString png = out(QStringLiteral("failed.png"));
+    const Result r = render(arguments + QStringList{"-o", png});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(png));
 }
 
 void TestRenderCommand::failures()

@@ -135,6 +135,10 @@ void TestThermalRender::failures_data()
     QTest::newRow("not a date") << QStringList{"--date", "5.3.2026", "-o", "x.pdf"} << 1 << "日期“5.3.2026”无效";
     QTest::newRow("no such day") << QStringList{"--date", "2026-02-30", "-o", "x.pdf"} << 1 << "无效";
     QTest::newRow("row past the end") << QStringList{"--row", "4", "-o", "x.pdf"} << 1 << "没有第 4 行";
+    QTest::newRow("a date without its value") << QStringList{"-o", "x.pdf", "--date"} << 2 << "用法：kelvaro";
+    QTest::newRow("a date given twice") << QStringList{"--date", "2026-03-05", "--date", "2026-03-06", "-o", "x.pdf"} << 2
+                                        << "用法：kelvaro";
+    QTest::newRow("--thermal given twice") << QStringList{"--thermal", "-o", "x.pdf"} << 2 << "用法：kelvaro";
 }
 
 void TestThermalRender::failures()
