@@ -344,7 +344,7 @@ void TestRenderCommand::fullDisk()
         }
         const Result r = render(arguments + QStringList{"-o", target});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("无法写入“%1”：磁盘空间不足").arg(target)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("无法写入“%1”：磁盘已满").arg(target)), qPrintable(r.err));
         // The earlier file as it was, and nothing beside it.
         QCOMPARE(listing(full.path()), QStringList{output});
         QFile kept(target);
