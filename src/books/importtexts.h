@@ -27,6 +27,14 @@ inline QString tooManyRows(const QString& limit) { return QStringLiteral("工作
 inline QString tooManyColumns(const QString& limit) { return QStringLiteral("工作表超过 %1 列，无法导入。").arg(limit); }
 inline QString cellTooLong(qint64 row) { return QStringLiteral("第 %1 行有单元格超过 32767 个字符，无法导入。").arg(row); }
 inline QString cellTooLong() { return QStringLiteral("有单元格超过 32767 个字符，无法导入。"); }
+inline QString rowTooLong(qint64 row, const QString& limit)
+{
+    return QStringLiteral("第 %1 行的文字共超过 %2 个字符，无法导入。").arg(row).arg(limit);
+}
+inline QString markupTooLong(const QString& megabytes)
+{
+    return QStringLiteral("工作簿已损坏：其中一段标记超过 %1 MB 仍未结束，无法读取。").arg(megabytes);
+}
 inline QString tooLarge() { return QStringLiteral("文件过大（或解压后过大），无法导入。"); }
 inline QString cancelled() { return QStringLiteral("导入已取消，导入簿未改变。"); }
 inline QString databaseFailed(const QString& reason) { return QStringLiteral("写入数据库失败：%1").arg(reason); }

@@ -127,6 +127,8 @@ private:
     {
         if (m_field.size() >= m_limits.maxCellLength)
             throw WorkbookError(Failure::CellTooLong, {}, m_row + 1);
+        if (++m_rowCharacters > m_limits.maxRowCharacters)
+            throw WorkbookError(Failure::RowTooLong, QString::number(m_limits.maxRowCharacters), m_row + 1);
         m_field += c;
         m_state = next;
     }
@@ -155,6 +157,7 @@ private:
         }
         m_cells.clear();
         m_filled = false;
+        m_rowCharacters = 0;
     }
 
     QChar m_separator;
@@ -164,6 +167,7 @@ private:
     bool m_skipLineFeed = false;
     bool m_filled = false;
     qint64 m_row = 0;
+    qint64 m_rowCharacters = 0;
     QString m_field;
     QList<QString> m_cells;
 };

@@ -18,8 +18,10 @@ enum class Failure {
     TooManyRows,
     TooManyColumns,
     CellTooLong,
+    RowTooLong,   // the cells of one row together hold more text than we take
     TooLarge,     // more data than we take (file size, decompressed size: zip bombs)
-    Cancelled,
+    MarkupTooLong, // one piece of XML markup (a tag, a comment) that never ends; detail: the limit in MB
+    Cancelled,    // stays last: the helper's frames check a failure's number against it
 };
 
 class WorkbookError : public std::runtime_error {
@@ -48,6 +50,15 @@ struct Limits {
     qint64 maxCsvRows = 1048576;
     int maxColumns = 16384;
     int maxCellLength = 32767; // a cell of Excel holds no more
+    // The text of one row, all cells together (.xlsx and .csv, where a row may have 16,384 cells
+    // of 32,767 characters): hundreds of times an order list's row, and the memory a row takes.
+    qint64 maxRowCharacters = 1LL << 20;
+    // One token of XML (a start tag with its attributes, a comment, a processing instruction).
+    // Text is handed over in pieces whatever its length, so only markup counts here; the longest
+    // a spreadsheet program writes is a start tag of a few kilobytes (a sheet's root with its
+    // namespaces, a selection of some thousand ranges). Past this the part is refused as damaged:
+    // a token that never ends would otherwise be held and scanned whole.
+    qint64 maxMarkupBytes = 16LL << 20;
 };
 
 // Receives the rows of one sheet, in order. Rows without any cell may be left out.

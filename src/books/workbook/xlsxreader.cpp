@@ -1,5 +1,6 @@
 #include "xlsxreader.h"
 #include "cellformat.h"
+#include "sharedstrings.h"
 #include "xlsxparts.h"
 #include "ziparchive.h"
 
@@ -25,9 +26,10 @@ struct Package {
 // from broken XML.
 class PartReader {
 public:
-    PartReader(const ZipArchive& zip, const QString& part, qint64 limit) : m_part(part)
+    PartReader(const ZipArchive& zip, const QString& part, qint64 limit, InflateObserver* observer = nullptr)
+        : m_part(part)
     {
-        m_device = zip.open(part, limit);
+        m_device = zip.open(part, limit, observer);
         if (m_device)
             xml.setDevice(m_device.get());
     }
@@ -107,6 +109,9 @@ QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QStr
     return relationships;
 }
 
+// Cell formats and number formats of a styles part: Excel keeps to some tens of thousands.
+constexpr size_t kMaxStyles = 65536;
+
 bool xmlTrue(QStringView value)
 {
     return value == QLatin1String("1") || value == QLatin1String("true");
@@ -167,12 +172,13 @@ Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits&
     return package;
 }
 
-std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, const Limits& limits)
+std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, const Limits& limits,
+                                   InflateObserver& observer)
 {
     std::vector<NumberKind> kinds;
     if (part.isEmpty())
         return kinds;
-    PartReader reader(zip, part, limits.maxSmallPartBytes);
+    PartReader reader(zip, part, limits.maxSmallPartBytes, &observer);
     if (!reader.exists())
         return kinds;
     QHash<int, NumberKind> customFormats;
@@ -191,12 +197,14 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
         } else if (name == QLatin1String("numFmt") && sectionName == QLatin1String("numFmts")) {
             const QXmlStreamAttributes a = reader.xml.attributes();
             const QStringView code = a.value(QLatin1String("formatCode"));
+            if (static_cast<size_t>(customFormats.size()) >= kMaxStyles)
+                throw WorkbookError(Failure::Damaged, QStringLiteral("too many number formats"));
             customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
                                  isTimeOnlyFormatCode(code) ? NumberKind::Time
                                  : isDateFormatCode(code)   ? NumberKind::Date
                                                             : NumberKind::Number);
         } else if (name == QLatin1String("xf") && sectionName == QLatin1String("cellXfs")) {
-            if (kinds.size() >= 65536)
+            if (kinds.size() >= kMaxStyles)
                 throw WorkbookError(Failure::Damaged, QStringLiteral("too many styles"));
             const int id = reader.xml.attributes().value(QLatin1String("numFmtId")).toInt();
             const auto custom = customFormats.constFind(id);
@@ -210,27 +218,75 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
     return kinds;
 }
 
+// A shared strings part up to this size is kept whole (at most about twice its size in
+// memory); a larger one keeps only the strings the sheet refers to, found by reading the
+// sheet once more beforehand. Real workbooks of some hundred thousand rows stay below it.
+constexpr qint64 kSharedStringsKeptWhole = 16LL << 20;
+
+// The sink hears how far the reading is, by the bytes inflated of the parts read (their sizes
+// as the archive declares them, which no part may exceed, are the total), every 256 KB or
+// so; its cancel ends the part being read.
+class PartsProgress : public InflateObserver {
+public:
+    PartsProgress(SheetSink& sink, qint64 total) : m_sink(sink), m_total(total) {}
+
+    bool inflated(qint64 bytes) override
+    {
+        m_done += bytes;
+        return m_done - m_reported < kEvery || report();
+    }
+    bool report()
+    {
+        m_reported = m_done;
+        return m_sink.progress(std::min(m_done, m_total), m_total);
+    }
+
+private:
+    static constexpr qint64 kEvery = 1 << 18;
+    SheetSink& m_sink;
+    qint64 m_total;
+    qint64 m_done = 0;
+    qint64 m_reported = 0;
+};
+
 } // namespace
 
 void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSink& sink, const Limits& limits)
 {
     const ZipArchive zip(bytes);
     const Package package = findSheet(zip, sheetName, limits);
-    if (!sink.progress(0, 1))
+    const qint64 sheetSize = zip.declaredSize(package.sheetPart);
+    const qint64 stringsSize = package.sharedStringsPart.isEmpty() ? -1 : zip.declaredSize(package.sharedStringsPart);
+    const qint64 stylesSize = package.stylesPart.isEmpty() ? -1 : zip.declaredSize(package.stylesPart);
+    const bool keepAllStrings = stringsSize <= kSharedStringsKeptWhole;
+    const qint64 total = std::max<qint64>(sheetSize, 0) * (keepAllStrings ? 1 : 2) + std::max<qint64>(stringsSize, 0)
+        + std::max<qint64>(stylesSize, 0);
+    PartsProgress progress(sink, total);
+    if (!progress.report())
         throw WorkbookError(Failure::Cancelled);
-    const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits);
-    std::vector<QString> strings;
-    if (!package.sharedStringsPart.isEmpty()) {
-        if (const std::unique_ptr<QIODevice> part = zip.open(package.sharedStringsPart, limits.maxPartBytes / 4))
-            strings = readSharedStrings(*part, package.sharedStringsPart, limits);
+
+    const auto open = [&](const QString& part, qint64 limit) {
+        std::unique_ptr<QIODevice> device = zip.open(part, limit, &progress);
+        if (!device)
+            throw WorkbookError(Failure::Damaged, part + QStringLiteral(": part missing"));
+        return device;
+    };
+    const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits, progress);
+    SharedStrings strings;
+    if (stringsSize >= 0) {
+        const qint64 limit = limits.maxPartBytes / 4;
+        if (!keepAllStrings) {
+            // An <si/> takes five bytes at least: no index reaches the part's size over five.
+            const quint64 maxIndex = static_cast<quint64>(std::min(stringsSize, limit)) / 5 + 1;
+            strings = SharedStrings(
+                readStringReferences(*open(package.sheetPart, limits.maxPartBytes), package.sheetPart, maxIndex, limits));
+        }
+        readSharedStrings(*open(package.sharedStringsPart, limit), package.sharedStringsPart, limits, strings);
     }
-    if (!sink.progress(0, 1))
+    readSheetRows(*open(package.sheetPart, limits.maxPartBytes), package.sheetPart, {strings, styles, package.date1904},
+                  sink, limits);
+    if (!progress.report())
         throw WorkbookError(Failure::Cancelled);
-    const std::unique_ptr<QIODevice> sheet = zip.open(package.sheetPart, limits.maxPartBytes);
-    if (!sheet)
-        throw WorkbookError(Failure::Damaged, QStringLiteral("sheet part missing"));
-    const qint64 total = static_cast<const ZipPartDevice*>(sheet.get())->declaredSize();
-    readSheetRows(*sheet, package.sheetPart, total, {strings, styles, package.date1904}, sink, limits);
 }
 
 } // namespace kelvaro::workbook
