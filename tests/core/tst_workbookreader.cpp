@@ -1,6 +1,8 @@
 // The workbook readers on files written by other programs (tests/fixtures/import, made by
-// make_fixtures.py with xlwt, openpyxl, ssconvert and Python's codecs), and the one rule
-// that turns a cell into text.
+// make_fixtures.py with xlwt, openpyxl, ssconvert and Python's codecs, and by make_large.py at
+// test time), and the one rule that turns a cell into text.
+#include "support/largeworkbook.h"
+
 #include "books/workbook/cellformat.h"
 #include "books/workbook/workbookreader.h"
 
@@ -37,6 +39,12 @@ QList<QStringList> numbered(const QList<SheetRow>& rows)
     return out;
 }
 
+// The titles and the one recipient of every workbook make_large.py writes.
+const QList<QStringList> kLargeWorkbookRows = {
+    {"1", "姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"},
+    {"2", "张三", "北京", "", "100080", "海淀区中关村大街1号", "13812345678", "", "茶叶", "2", "YT0001"},
+};
+
 Failure failureOf(const QString& path, const Limits& limits = {})
 {
     try {
@@ -67,6 +75,12 @@ private slots:
     void limits();
     void progressCanCancel_data();
     void progressCanCancel();
+    void largeExpansions_data();
+    void largeExpansions();
+    void progressWhileALargePartIsRead();
+
+private:
+    QTemporaryDir m_large; // the files make_large.py writes
 };
 
 void TestWorkbookReader::cellText_data()
@@ -226,8 +240,11 @@ void TestWorkbookReader::limits_data()
         QTest::addRow("%s cell length", name) << file << 1 << Failure::CellTooLong;
         QTest::addRow("%s columns", name) << file << 2 << Failure::TooManyColumns;
         QTest::addRow("%s file size", name) << file << 3 << Failure::TooLarge;
+        QTest::addRow("%s row text", name) << file << 5 << Failure::RowTooLong;
     }
     QTest::newRow("xlsx part size") << fixture(QStringLiteral("recipients-openpyxl.xlsx")) << 4 << Failure::TooLarge;
+    // The sheet's start tag, with its namespaces, is the longest markup there.
+    QTest::newRow("xlsx markup") << fixture(QStringLiteral("recipients-openpyxl.xlsx")) << 6 << Failure::MarkupTooLong;
 }
 
 void TestWorkbookReader::limits()
@@ -242,6 +259,8 @@ void TestWorkbookReader::limits()
     case 2: limits.maxColumns = 10; break;
     case 3: limits.maxFileBytes = 100; break;
     case 4: limits.maxPartBytes = limits.maxSmallPartBytes = 400; break;
+    case 5: limits.maxRowCharacters = 20; break;
+    case 6: limits.maxMarkupBytes = 64; break;
     }
     QCOMPARE(failureOf(file, limits), failure);
     QCOMPARE(failureOf(file), Failure::Cancelled); // and reads with the ordinary limits
@@ -272,6 +291,99 @@ void TestWorkbookReader::progressCanCancel()
         QCOMPARE(e.failure(), Failure::Cancelled);
     }
     QVERIFY(sink.ok);
+}
+
+void TestWorkbookReader::largeExpansions_data()
+{
+    // Small files that expand to much (make_large.py): a token of markup longer than the cap is
+    // refused before it is held (it would be scanned again and again, in time growing with its
+    // square), a row's text is bounded, and a long part is read whole when within the limits.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<Failure>("failure"); // Cancelled: read, with the rows of kLargeWorkbookRows
+    const qint64 cap = Limits().maxMarkupBytes;
+    QTest::newRow("comment past the cap in the sheet") << "sheet-comment" << cap - 6 << Failure::MarkupTooLong;
+    QTest::newRow("comment as long as the cap") << "sheet-comment" << cap - 7 << Failure::Cancelled;
+    QTest::newRow("attribute past the cap in the shared strings")
+        << "strings-attribute" << cap + (1 << 20) << Failure::MarkupTooLong;
+    QTest::newRow("16 million unused shared strings before the titles")
+        << "empty-strings" << qint64(16'000'000) << Failure::Cancelled;
+    QTest::newRow("a row of 64 cells of 32,767 characters") << "wide-row" << qint64(64) << Failure::RowTooLong;
+    QTest::newRow("a csv row of 40 cells of 32,767 characters") << "csv-wide-row" << qint64(40) << Failure::RowTooLong;
+}
+
+void TestWorkbookReader::largeExpansions()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, count);
+    QFETCH(Failure, failure);
+    QVERIFY(m_large.isValid());
+    const QString file = kelvaro::test::makeLargeWorkbook(m_large.path(), kind, count);
+    QVERIFY2(!file.isEmpty(), "make_large.py failed");
+    QCOMPARE(failureOf(file), failure);
+    if (failure == Failure::Cancelled)
+        QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"))), kLargeWorkbookRows);
+    else if (failure == Failure::RowTooLong) {
+        try {
+            readSheet(file, QStringLiteral("Sheet1"));
+        } catch (const WorkbookError& e) {
+            QCOMPARE(e.row(), 3);
+        }
+    }
+    QFile::remove(file);
+}
+
+void TestWorkbookReader::progressWhileALargePartIsRead()
+{
+    // 80 MB of shared strings: the reports come all along by the bytes read, the bar never goes
+    // back, and a cancel halfway through stops the reading there.
+    QVERIFY(m_large.isValid());
+    const QString file = kelvaro::test::makeLargeWorkbook(m_large.path(), QStringLiteral("empty-strings"), 16'000'000);
+    QVERIFY(!file.isEmpty());
+    struct Watcher : SheetSink {
+        void row(qint64, const QList<QString>&) override { ++rows; }
+        bool progress(qint64 done, qint64 total) override
+        {
+            const double fraction = total > 0 ? double(done) / double(total) : 0;
+            ok = ok && done >= 0 && done <= total && fraction >= last / double(std::max<qint64>(this->total, 1));
+            this->total = total;
+            last = done;
+            if (done > 0 && done < total)
+                ++within;
+            if (cancelled)
+                ++afterCancel;
+            cancelled = cancelled || (cancelHalfway && done >= total / 2);
+            return !cancelled;
+        }
+        bool cancelHalfway = false;
+        bool cancelled = false;
+        bool ok = true;
+        int rows = 0;
+        int within = 0;
+        int afterCancel = 0;
+        qint64 last = 0;
+        qint64 total = 1;
+    };
+    Watcher whole;
+    readWorkbook(file, QStringLiteral("Sheet1"), whole);
+    QVERIFY(whole.ok);
+    QCOMPARE(whole.rows, 2);
+    QCOMPARE(whole.last, whole.total);
+    QVERIFY2(whole.within >= 100, qPrintable(QString::number(whole.within))); // a report every 256 KB or so
+
+    Watcher halfway;
+    halfway.cancelHalfway = true;
+    try {
+        readWorkbook(file, QStringLiteral("Sheet1"), halfway);
+        QFAIL("a cancelled read went on to the end");
+    } catch (const WorkbookError& e) {
+        QCOMPARE(e.failure(), Failure::Cancelled);
+    }
+    QVERIFY(halfway.cancelled);
+    QCOMPARE(halfway.afterCancel, 0);
+    QCOMPARE(halfway.rows, 0); // the sheet's rows come after the shared strings
+    QVERIFY(halfway.last < halfway.total);
+    QFile::remove(file);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)

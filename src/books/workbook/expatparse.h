@@ -63,13 +63,14 @@ public:
         for (;;) {
             // Expat (2.5, without reparse deferral) scans a token it has not seen the end of again
             // from its start with every buffer: a token fed a chunk at a time costs its length
-            // squared. Feeding at least as much as is pending keeps that linear, and the cap
-            // refuses a token no workbook holds before it is held whole.
+            // squared. Feeding at least as much as is pending keeps that linear; never past the
+            // cap's length from the token's start, so that a token longer than the cap is
+            // refused before it ends and one within it never is.
             const XML_Index parsed = XML_GetCurrentByteIndex(m_parser);
             const qint64 pending = parsed < 0 ? 0 : fed - parsed;
-            if (pending > m_maxMarkup)
+            if (pending >= m_maxMarkup)
                 throw WorkbookError(Failure::MarkupTooLong, QString::number(m_maxMarkup >> 20));
-            const qint64 wanted = std::max(kChunk, pending);
+            const qint64 wanted = std::min(std::max(kChunk, pending), m_maxMarkup - pending);
             auto* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(wanted)));
             if (!buffer)
                 throw WorkbookError(Failure::TooLarge, m_name);

@@ -50,8 +50,8 @@ struct Limits {
     qint64 maxCsvRows = 1048576;
     int maxColumns = 16384;
     int maxCellLength = 32767; // a cell of Excel holds no more
-    // The text of one row, all cells together (.xlsx and .csv, where a row may have 16,384 cells
-    // of 32,767 characters): hundreds of times an order list's row, and the memory a row takes.
+    // The text of one row, all cells together (a row may have 16,384 cells of 32,767 characters):
+    // hundreds of times an order list's row, and the memory a row takes.
     qint64 maxRowCharacters = 1LL << 20;
     // One token of XML (a start tag with its attributes, a comment, a processing instruction).
     // Text is handed over in pieces whatever its length, so only markup counts here; the longest

@@ -105,12 +105,16 @@ void XlsReader::read(const QString& path, const QString& sheetName, SheetSink& s
             throw WorkbookError(Failure::Cancelled);
         cells.clear();
         int lastFilled = -1;
+        qint64 rowCharacters = 0;
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
             check(freexl_get_cell_value(handle.xls, r, c, &cell), "cell");
             QString text = cellText(cell);
             if (text.size() > limits.maxCellLength)
                 throw WorkbookError(Failure::CellTooLong, {}, r + 1);
+            rowCharacters += text.size();
+            if (rowCharacters > limits.maxRowCharacters)
+                throw WorkbookError(Failure::RowTooLong, QString::number(limits.maxRowCharacters), r + 1);
             if (!text.isEmpty())
                 lastFilled = c;
             cells.append(std::move(text));
