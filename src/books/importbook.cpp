@@ -31,6 +31,7 @@ QString reasonFor(const WorkbookError& error, const QString& path)
     switch (error.failure()) {
     case Failure::Unreadable: return importtexts::unreadable(QDir::toNativeSeparators(path));
     case Failure::NotWorkbook: return importtexts::notWorkbook();
+    case Failure::BadEncoding: return importtexts::badEncoding(error.row(), error.detail());
     case Failure::Damaged: return importtexts::damaged();
     case Failure::Encrypted: return importtexts::encrypted();
     case Failure::NoSheet: return importtexts::noSheet(QString::fromLatin1(kImportSheet));

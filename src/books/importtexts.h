@@ -18,6 +18,12 @@ inline QString notWorkbook()
 {
     return QStringLiteral("这不是能读取的工作簿，请选择 Excel 工作簿（.xls、.xlsx）或 CSV 文件。");
 }
+inline QString badEncoding(qint64 row, const QString& byte)
+{
+    return QStringLiteral("第 %1 行有无法识别的文字（文件第 %2 个字节），请将文件另存为 UTF-8 或 GBK 编码后再导入。")
+        .arg(row)
+        .arg(byte);
+}
 inline QString damaged() { return QStringLiteral("工作簿已损坏或不完整，无法读取。"); }
 inline QString encrypted() { return QStringLiteral("工作簿设有密码，请在 Excel 中取消密码后再导入。"); }
 inline QString noSheet(const QString& sheet) { return QStringLiteral("工作簿中没有名为 %1 的工作表。").arg(sheet); }

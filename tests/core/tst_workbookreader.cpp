@@ -75,6 +75,8 @@ private slots:
     void limits();
     void progressCanCancel_data();
     void progressCanCancel();
+    void unreadableText_data();
+    void unreadableText();
     void largeExpansions_data();
     void largeExpansions();
     void progressWhileALargePartIsRead();
@@ -291,6 +293,66 @@ void TestWorkbookReader::progressCanCancel()
         QCOMPARE(e.failure(), Failure::Cancelled);
     }
     QVERIFY(sink.ok);
+}
+
+QByteArray fixtureBytes(const char* name)
+{
+    QFile file(fixture(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestWorkbookReader::unreadableText_data()
+{
+    // A .csv with a byte its encoding cannot read is refused on that byte's row (a row may span
+    // lines inside quotes), at that byte's place in the file, whatever comes after; never read
+    // as another encoding's nonsense.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("row");
+    QTest::addColumn<qint64>("byte"); // 1-based place in the file
+    const auto insert = [](QByteArray bytes, const QByteArray& before, const QByteArray& what) {
+        return bytes.insert(bytes.indexOf(before), what);
+    };
+    const QByteArray utf8 = fixtureBytes("recipients-utf8.csv");
+    QByteArray stray = insert(utf8, "广州", "\xFF");
+    QTest::newRow("utf-8, a stray byte in row 5") << stray << qint64(5) << qint64(stray.indexOf('\xFF') + 1);
+    const QByteArray bom = insert(fixtureBytes("recipients-utf8-bom.csv"), "广州", "\xFF");
+    QTest::newRow("utf-8 with a byte order mark, a stray byte") << bom << qint64(5) << qint64(bom.indexOf('\xFF') + 1);
+    const QByteArray cut = utf8.left(utf8.indexOf("赵六") + 5); // 赵 and two of the three bytes of 六
+    QTest::newRow("utf-8, the last character cut") << cut << qint64(7) << qint64(cut.size() - 1);
+    // Every field an even number of bytes: the whole file, and the two bytes put in, read as
+    // GB18030 without a fault, as nonsense.
+    const QByteArray even = QStringLiteral("姓名,城市,收件单位,邮编,地址,手机,电话,内件品名,数量,运单号,备注\n"
+                                           "张三,北京,,,海淀,,,茶叶,,,\n")
+                                .toUtf8();
+    const QByteArray gbkLike = insert(even, "北京", "\xB0\xA1");
+    QTest::newRow("utf-8 with two bytes that GBK reads") << gbkLike << qint64(2) << qint64(even.indexOf("北京") + 1);
+    const QByteArray gbk = fixtureBytes("recipients-gbk.csv");
+    const QByteArray zhaoLiu = QByteArray("\xD5\xD4\xC1\xF9"); // 赵六 in GBK
+    const QByteArray gbkCut = gbk.left(gbk.indexOf(zhaoLiu) + 3);
+    QTest::newRow("gbk, the last character cut") << gbkCut << qint64(7) << qint64(gbkCut.size());
+    const QByteArray gbkStray = insert(gbk, "\xB9\xE3\xD6\xDD" /* 广州 */, "\xFF");
+    QTest::newRow("gbk, a byte it has not") << gbkStray << qint64(5) << qint64(gbkStray.indexOf('\xFF') + 1);
+}
+
+void TestWorkbookReader::unreadableText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, row);
+    QFETCH(qint64, byte);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("orders.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    try {
+        readSheet(file.fileName(), QStringLiteral("Sheet1"));
+        QFAIL("read");
+    } catch (const WorkbookError& e) {
+        QCOMPARE(e.failure(), Failure::BadEncoding);
+        QCOMPARE(e.row(), row);
+        QCOMPARE(e.detail(), QString::number(byte));
+    }
 }
 
 void TestWorkbookReader::largeExpansions_data()

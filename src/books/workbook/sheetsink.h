@@ -12,6 +12,7 @@ namespace kelvaro::workbook {
 enum class Failure {
     Unreadable,   // missing, a folder, no permission, a read error
     NotWorkbook,  // none of .xls, .xlsx, .csv
+    BadEncoding,  // a .csv with a byte its encoding cannot read; detail: the byte's place in the file
     Damaged,      // a workbook of a kind we read, broken or truncated
     Encrypted,    // protected by a password
     NoSheet,      // no worksheet of the wanted name
