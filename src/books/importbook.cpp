@@ -41,6 +41,7 @@ QString reasonFor(const WorkbookError& error, const QString& path)
         return error.row() > 0 ? importtexts::cellTooLong(error.row()) : importtexts::cellTooLong();
     case Failure::RowTooLong: return importtexts::rowTooLong(error.row(), error.detail());
     case Failure::TooLarge: return importtexts::tooLarge();
+    case Failure::ReaderStopped: return importtexts::readerStopped();
     case Failure::MarkupTooLong: return importtexts::markupTooLong(error.detail());
     case Failure::Cancelled: return importtexts::cancelled();
     }

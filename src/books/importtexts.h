@@ -37,6 +37,7 @@ inline QString rowTooLong(qint64 row, const QString& limit)
 {
     return QStringLiteral("第 %1 行的文字共超过 %2 个字符，无法导入。").arg(row).arg(limit);
 }
+inline QString readerStopped() { return QStringLiteral("工作簿已损坏：读取它超出了允许的内存或时间，无法读取。"); }
 inline QString markupTooLong(const QString& megabytes)
 {
     return QStringLiteral("工作簿已损坏：其中一段标记超过 %1 MB 仍未结束，无法读取。").arg(megabytes);

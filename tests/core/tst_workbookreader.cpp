@@ -5,6 +5,7 @@
 
 #include "books/workbook/cellformat.h"
 #include "books/workbook/workbookreader.h"
+#include "books/workbook/xlshelper.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +81,7 @@ private slots:
     void largeExpansions_data();
     void largeExpansions();
     void progressWhileALargePartIsRead();
+    void xlsHelperHasAMemoryLimit();
 
 private:
     QTemporaryDir m_large; // the files make_large.py writes
@@ -446,6 +448,29 @@ void TestWorkbookReader::progressWhileALargePartIsRead()
     QCOMPARE(halfway.rows, 0); // the sheet's rows come after the shared strings
     QVERIFY(halfway.last < halfway.total);
     QFile::remove(file);
+}
+
+void TestWorkbookReader::xlsHelperHasAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("under AddressSanitizer the helper runs without an address-space limit (see xlshelper.cpp)");
+#endif
+    // A helper that takes 1.5 GiB before it says the sheet ended (Python's bytearray, which
+    // needs the address space, not the pages): it cannot, and reads as a damaged workbook.
+    setXlsHelper(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                                       "b = bytearray(3 << 29)\n"
+                                                       "sys.stdout.buffer.write(b'E')\n")});
+    const Failure failure = failureOf(fixture(QStringLiteral("recipients-xlwt.xls")));
+    // The same helper within its means reads the (empty) sheet.
+    setXlsHelper(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                                       "b = bytearray(1 << 28)\n"
+                                                       "sys.stdout.buffer.write(b'E')\n")});
+    const Failure within = failureOf(fixture(QStringLiteral("recipients-xlwt.xls")));
+    setXlsHelper({}, {});
+    QCOMPARE(failure, Failure::Damaged);
+    QCOMPARE(within, Failure::Cancelled); // no failure
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)

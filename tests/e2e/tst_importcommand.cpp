@@ -1,5 +1,6 @@
 // `kelvaro import FILE` as a user runs it, checked with `kelvaro list excel`; inputs that
 // once made a reader crash; and kill -9 at several moments of a large import.
+#include "support/largeworkbook.h"
 #include "support/process.h"
 #include "support/testdatabase.h"
 
@@ -42,6 +43,8 @@ private slots:
     void failureKeepsTheBook();
     void usage_data();
     void usage();
+    void memoryFollowsWhatIsKept_data();
+    void memoryFollowsWhatIsKept();
     void inputsThatOnceCrashed();
     void killAtAnyMomentLeavesOldOrNew();
 };
@@ -74,11 +77,20 @@ void TestImportCommand::failureKeepsTheBook()
 {
     kelvaro::test::TestDatabase db;
     db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
-    for (const auto& [name, reason] :
-         {std::pair{"import/no-sheet1.xls", "工作簿中没有名为 Sheet1 的工作表。"},
-          std::pair{"import/truncated-xlwt.xls", "工作簿已损坏或不完整，无法读取。"},
-          std::pair{"import/missing-two.xlsx", "第一行缺少标题：运单号、备注。"}}) {
-        const Result r = run({QStringLiteral("import"), fixture(QString::fromLatin1(name))}, db.folder());
+    // A file on which FreeXL allocates without end (the fuzz target found it), as it is and padded
+    // to 200 MB: the .xls helper is stopped by its memory or its time, neither of which grows
+    // with the file.
+    const QString endless = fixture(QStringLiteral("fuzz/workbook/timeout-d5c3e5f2e38728b333e24526667e42f0b7098a1b"));
+    const QString padded = db.folder() + QStringLiteral("/padded.xls");
+    QVERIFY(QFile::copy(endless, padded));
+    QVERIFY(QFile(padded).resize(200 << 20));
+    const char* stopped = "工作簿已损坏：读取它超出了允许的内存或时间，无法读取。";
+    for (const auto& [file, reason] :
+         {std::pair{fixture(QStringLiteral("import/no-sheet1.xls")), "工作簿中没有名为 Sheet1 的工作表。"},
+          std::pair{fixture(QStringLiteral("import/truncated-xlwt.xls")), "工作簿已损坏或不完整，无法读取。"},
+          std::pair{fixture(QStringLiteral("import/missing-two.xlsx")), "第一行缺少标题：运单号、备注。"},
+          std::pair{endless, stopped}, std::pair{padded, stopped}}) {
+        const Result r = run({QStringLiteral("import"), file}, db.folder());
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n") + QString::fromUtf8(reason) + QLatin1Char('\n'));
@@ -102,6 +114,52 @@ void TestImportCommand::usage()
     const Result r = run(arguments, db.folder());
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(QStringLiteral("kelvaro import 文件")), qPrintable(r.err));
+}
+
+void TestImportCommand::memoryFollowsWhatIsKept_data()
+{
+    // Small workbooks that expand to much (make_large.py), each read within 512 MiB of address
+    // space: the program's own start takes about 120 MiB; what the file expands to must not
+    // count, only what the import keeps.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("reason"); // empty: imported, the book holds 张三
+    QTest::newRow("16 million unused shared strings") << "empty-strings" << qint64(16'000'000) << QString();
+    QTest::newRow("a row of 8,192 cells of 32,767 characters")
+        << "wide-row" << qint64(8192) << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。");
+}
+
+void TestImportCommand::memoryFollowsWhatIsKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, count);
+    QFETCH(QString, reason);
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
+    const QString file = kelvaro::test::makeLargeWorkbook(db.folder(), kind, count);
+    QVERIFY2(!file.isEmpty(), "make_large.py failed");
+    QStringList command{QStringLiteral("import"), file};
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space at start: no limit can hold there.
+#else
+    command = QStringList{QStringLiteral("--as=%1").arg(512LL << 20), qEnvironmentVariable("KELVARO_EXECUTABLE")} + command;
+#endif
+    const Result r = command.first() == QLatin1String("import")
+        ? run(command, db.folder())
+        : kelvaro::test::runProgram(QStringLiteral("prlimit"), command, db.folder(), 120000);
+    QFile::remove(file);
+    if (reason.isEmpty()) {
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        const QStringList lines = run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("张三"));
+        QCOMPARE(lines.size(), 3); // the header, 张三 and the empty end
+    } else {
+        QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n") + reason + QLatin1Char('\n'));
+        QCOMPARE(r.code, 1);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out,
+                 kHeader + QStringLiteral("\n旧甲") + QString(10, QLatin1Char('\t')) + QLatin1Char('\n'));
+    }
 }
 
 void TestImportCommand::inputsThatOnceCrashed()

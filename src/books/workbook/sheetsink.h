@@ -21,6 +21,7 @@ enum class Failure {
     CellTooLong,
     RowTooLong,   // the cells of one row together hold more text than we take
     TooLarge,     // more data than we take (file size, decompressed size: zip bombs)
+    ReaderStopped, // the .xls reader used up the memory or time it is given
     MarkupTooLong, // one piece of XML markup (a tag, a comment) that never ends; detail: the limit in MB
     Cancelled,    // stays last: the helper's frames check a failure's number against it
 };

@@ -25,8 +25,8 @@ struct Handle {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
         throw WorkbookError(Failure::Unreadable, detail);
-    case FREEXL_INSUFFICIENT_MEMORY:
-        throw WorkbookError(Failure::TooLarge, detail);
+    case FREEXL_INSUFFICIENT_MEMORY: // in the helper, past its address space
+        throw WorkbookError(Failure::ReaderStopped, detail);
     case FREEXL_INVALID_CFBF_HEADER:
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
     case FREEXL_BIFF_INVALID_BOF:
