@@ -455,17 +455,17 @@ void TestWorkbookReader::xlsHelperHasAMemoryLimit()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("under AddressSanitizer the helper runs without an address-space limit (see xlshelper.cpp)");
 #endif
-    // A helper that takes 1.5 GiB before it says the sheet ended (Python's bytearray, which
-    // needs the address space, not the pages): it cannot, and reads as a damaged workbook.
+    // A helper that maps 1.5 GiB before it says the sheet ended (address space only, no page
+    // touched, so at once): it cannot, and reads as a damaged workbook.
     setXlsHelper(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys\n"
-                                                       "b = bytearray(3 << 29)\n"
+                 {QStringLiteral("-c"), QStringLiteral("import mmap, sys\n"
+                                                       "m = mmap.mmap(-1, 3 << 29)\n"
                                                        "sys.stdout.buffer.write(b'E')\n")});
     const Failure failure = failureOf(fixture(QStringLiteral("recipients-xlwt.xls")));
     // The same helper within its means reads the (empty) sheet.
     setXlsHelper(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys\n"
-                                                       "b = bytearray(1 << 28)\n"
+                 {QStringLiteral("-c"), QStringLiteral("import mmap, sys\n"
+                                                       "m = mmap.mmap(-1, 1 << 28)\n"
                                                        "sys.stdout.buffer.write(b'E')\n")});
     const Failure within = failureOf(fixture(QStringLiteral("recipients-xlwt.xls")));
     setXlsHelper({}, {});
