@@ -173,6 +173,10 @@ void TestWorkbookReader::sameRowsFromEveryWriter()
     if (file.endsWith(QLatin1String(".xls")))
         expected[3][11] = QStringLiteral("1");
     QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"))), expected);
+    // The same when only the shared strings the sheet refers to are kept, as of a large part.
+    Limits referencedOnly;
+    referencedOnly.sharedStringsKeptWhole = 0;
+    QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"), referencedOnly)), expected);
 }
 
 void TestWorkbookReader::formatByContentNotName()
@@ -205,6 +209,10 @@ void TestWorkbookReader::partsOtherWritersMake()
     // Rich runs (the phonetic run left out), an escaped line break, inline strings, cells
     // and rows without a reference, booleans, an error cell, formulas' cached values.
     const QList<SheetRow> rows = readSheet(fixture(QStringLiteral("handmade-parts.xlsx")), QStringLiteral("sheet1"));
+    Limits referencedOnly; // only the shared strings the sheet refers to, as of a large part
+    referencedOnly.sharedStringsKeptWhole = 0;
+    QCOMPARE(numbered(readSheet(fixture(QStringLiteral("handmade-parts.xlsx")), QStringLiteral("sheet1"), referencedOnly)),
+             numbered(rows));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].cells, QStringList({"运单号", "姓名", "手机", "城市", "订单编号", "收件单位", "邮编", "地址", "电话",
                                          "内件品名", "数量"}));

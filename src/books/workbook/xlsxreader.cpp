@@ -218,11 +218,6 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
     return kinds;
 }
 
-// A shared strings part up to this size is kept whole (at most about twice its size in
-// memory); a larger one keeps only the strings the sheet refers to, found by reading the
-// sheet once more beforehand. Real workbooks of some hundred thousand rows stay below it.
-constexpr qint64 kSharedStringsKeptWhole = 16LL << 20;
-
 // The sink hears how far the reading is, by the bytes inflated of the parts read (their sizes
 // as the archive declares them, which no part may exceed, are the total), every 256 KB or
 // so; its cancel ends the part being read.
@@ -258,7 +253,7 @@ void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSi
     const qint64 sheetSize = zip.declaredSize(package.sheetPart);
     const qint64 stringsSize = package.sharedStringsPart.isEmpty() ? -1 : zip.declaredSize(package.sharedStringsPart);
     const qint64 stylesSize = package.stylesPart.isEmpty() ? -1 : zip.declaredSize(package.stylesPart);
-    const bool keepAllStrings = stringsSize <= kSharedStringsKeptWhole;
+    const bool keepAllStrings = stringsSize <= limits.sharedStringsKeptWhole;
     const qint64 total = std::max<qint64>(sheetSize, 0) * (keepAllStrings ? 1 : 2) + std::max<qint64>(stringsSize, 0)
         + std::max<qint64>(stylesSize, 0);
     PartsProgress progress(sink, total);
