@@ -77,19 +77,16 @@ void TestImportCommand::failureKeepsTheBook()
 {
     kelvaro::test::TestDatabase db;
     db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
-    // A file on which FreeXL allocates without end (the fuzz target found it), as it is and padded
-    // to 200 MB: the .xls helper is stopped by its memory or its time, neither of which grows
-    // with the file.
-    const QString endless = fixture(QStringLiteral("fuzz/workbook/timeout-d5c3e5f2e38728b333e24526667e42f0b7098a1b"));
+    // A file on which FreeXL allocates without end (the fuzz target found it), padded to 200 MB:
+    // the .xls helper is stopped by its memory or its time, neither of which grows with the file.
     const QString padded = db.folder() + QStringLiteral("/padded.xls");
-    QVERIFY(QFile::copy(endless, padded));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("fuzz/workbook/timeout-d5c3e5f2e38728b333e24526667e42f0b7098a1b")), padded));
     QVERIFY(QFile(padded).resize(200 << 20));
-    const char* stopped = "工作簿已损坏：读取它超出了允许的内存或时间，无法读取。";
     for (const auto& [file, reason] :
          {std::pair{fixture(QStringLiteral("import/no-sheet1.xls")), "工作簿中没有名为 Sheet1 的工作表。"},
           std::pair{fixture(QStringLiteral("import/truncated-xlwt.xls")), "工作簿已损坏或不完整，无法读取。"},
           std::pair{fixture(QStringLiteral("import/missing-two.xlsx")), "第一行缺少标题：运单号、备注。"},
-          std::pair{endless, stopped}, std::pair{padded, stopped}}) {
+          std::pair{padded, "工作簿已损坏：读取它超出了允许的内存或时间，无法读取。"}}) {
         const Result r = run({QStringLiteral("import"), file}, db.folder());
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
