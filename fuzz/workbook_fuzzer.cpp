@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Limits limits;
     limits.maxPartBytes = 64LL << 20;
     // Small shared strings parts take the path of large ones too: only the strings referred to.
-    limits.sharedStringsKeptWhole = 256;
+    limits.maxAllSharedStringsBytes = 256;
     TouchingSink sink;
     try {
         readWorkbook(path, QStringLiteral("Sheet1"), sink, limits);

@@ -175,7 +175,7 @@ void TestWorkbookReader::sameRowsFromEveryWriter()
     QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"))), expected);
     // The same when only the shared strings the sheet refers to are kept, as of a large part.
     Limits referencedOnly;
-    referencedOnly.sharedStringsKeptWhole = 0;
+    referencedOnly.maxAllSharedStringsBytes = 0;
     QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"), referencedOnly)), expected);
 }
 
@@ -210,7 +210,7 @@ void TestWorkbookReader::partsOtherWritersMake()
     // and rows without a reference, booleans, an error cell, formulas' cached values.
     const QList<SheetRow> rows = readSheet(fixture(QStringLiteral("handmade-parts.xlsx")), QStringLiteral("sheet1"));
     Limits referencedOnly; // only the shared strings the sheet refers to, as of a large part
-    referencedOnly.sharedStringsKeptWhole = 0;
+    referencedOnly.maxAllSharedStringsBytes = 0;
     QCOMPARE(numbered(readSheet(fixture(QStringLiteral("handmade-parts.xlsx")), QStringLiteral("sheet1"), referencedOnly)),
              numbered(rows));
     QCOMPARE(rows.size(), 3);
@@ -378,8 +378,8 @@ void TestWorkbookReader::largeExpansions_data()
     QTest::newRow("comment as long as the cap") << "sheet-comment" << cap - 7 << Failure::Cancelled;
     QTest::newRow("attribute past the cap in the shared strings")
         << "strings-attribute" << cap + (1 << 20) << Failure::MarkupTooLong;
-    QTest::newRow("16 million unused shared strings before the titles")
-        << "empty-strings" << qint64(16'000'000) << Failure::Cancelled;
+    QTest::newRow("20 million unused shared strings before the titles")
+        << "empty-strings" << qint64(20'000'000) << Failure::Cancelled;
     QTest::newRow("a row of 64 cells of 32,767 characters") << "wide-row" << qint64(64) << Failure::RowTooLong;
     QTest::newRow("a csv row of 40 cells of 32,767 characters") << "csv-wide-row" << qint64(40) << Failure::RowTooLong;
 }
@@ -407,10 +407,10 @@ void TestWorkbookReader::largeExpansions()
 
 void TestWorkbookReader::progressWhileALargePartIsRead()
 {
-    // 80 MB of shared strings: the reports come all along by the bytes read, the bar never goes
+    // 100 MB of shared strings: the reports come all along by the bytes read, the bar never goes
     // back, and a cancel halfway through stops the reading there.
     QVERIFY(m_large.isValid());
-    const QString file = kelvaro::test::makeLargeWorkbook(m_large.path(), QStringLiteral("empty-strings"), 16'000'000);
+    const QString file = kelvaro::test::makeLargeWorkbook(m_large.path(), QStringLiteral("empty-strings"), 20'000'000);
     QVERIFY(!file.isEmpty());
     struct Watcher : SheetSink {
         void row(qint64, const QList<QString>&) override { ++rows; }

@@ -121,7 +121,7 @@ void TestImportCommand::memoryFollowsWhatIsKept_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("reason"); // empty: imported, the book holds 张三
-    QTest::newRow("16 million unused shared strings") << "empty-strings" << qint64(16'000'000) << QString();
+    QTest::newRow("20 million unused shared strings") << "empty-strings" << qint64(20'000'000) << QString();
     QTest::newRow("a row of 8,192 cells of 32,767 characters")
         << "wide-row" << qint64(8192) << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。");
 }

@@ -2,6 +2,7 @@
 #include "expatparse.h"
 #include "xlsxparts.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -45,15 +46,29 @@ SharedStrings::SharedStrings(StringIndexSet wanted) : m_wanted(std::move(wanted)
     m_wanted->seal();
 }
 
-void SharedStrings::append(QStringView text)
+bool SharedStrings::append(QStringView text)
 {
-    const quint64 index = m_count++;
-    if (m_wanted && !m_wanted->contains(index))
-        return;
-    if (m_text.size() + static_cast<size_t>(text.size()) > std::numeric_limits<quint32>::max())
+    const size_t length = static_cast<size_t>(text.size());
+    if (m_wanted && !m_wanted->contains(m_count)) {
+        ++m_count;
+        return true;
+    }
+    if (!m_wanted) {
+        // The capacities after this string, as the vectors grow (doubling).
+        const auto grown = [](size_t size, size_t capacity, size_t more) {
+            return size + more <= capacity ? capacity : std::max(2 * capacity, size + more);
+        };
+        const size_t bytes = grown(m_text.size(), m_text.capacity(), length) * sizeof(char16_t)
+            + grown(m_ends.size(), m_ends.capacity(), 1) * sizeof(quint32);
+        if (bytes > static_cast<quint64>(m_budget))
+            return false;
+    }
+    if (m_text.size() + length > std::numeric_limits<quint32>::max())
         throw WorkbookError(Failure::TooLarge, QStringLiteral("shared strings"));
     m_text.insert(m_text.end(), text.utf16(), text.utf16() + text.size());
     m_ends.push_back(static_cast<quint32>(m_text.size()));
+    ++m_count;
+    return true;
 }
 
 std::optional<QStringView> SharedStrings::text(quint64 index) const
@@ -72,6 +87,8 @@ std::optional<QStringView> SharedStrings::text(quint64 index) const
 }
 
 namespace {
+
+struct OverBudget {};
 
 class SharedStringsHandler {
 public:
@@ -101,8 +118,9 @@ public:
                 text = m_text.text();
                 unescapeText(text);
             }
-            m_strings.append(text);
             m_inItem = false;
+            if (!m_strings.append(text))
+                throw OverBudget();
         }
     }
     void text(const char* data, int length)
@@ -121,10 +139,15 @@ private:
 
 } // namespace
 
-void readSharedStrings(QIODevice& part, const QString& name, const Limits& limits, SharedStrings& strings)
+bool readSharedStrings(QIODevice& part, const QString& name, const Limits& limits, SharedStrings& strings)
 {
     SharedStringsHandler handler(limits, strings);
-    ExpatParse<SharedStringsHandler>(handler, part, name, limits).run();
+    try {
+        ExpatParse<SharedStringsHandler>(handler, part, name, limits).run();
+    } catch (const OverBudget&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace kelvaro::workbook

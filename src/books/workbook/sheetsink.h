@@ -47,10 +47,10 @@ struct Limits {
     // Decompressed size of one part of an .xlsx (the sheet, the shared strings): zip bombs.
     qint64 maxPartBytes = 1LL << 30;
     qint64 maxSmallPartBytes = 32LL << 20; // workbook.xml, relationships, styles
-    // A shared strings part up to this size is kept whole (at most about twice its size in
-    // memory); a larger one keeps only the strings the sheet refers to, found by reading the
-    // sheet once more beforehand. Real workbooks of some hundred thousand rows stay below it.
-    qint64 sharedStringsKeptWhole = 16LL << 20;
+    // The memory the shared strings may take when all are kept; past it only the strings the
+    // sheet refers to are kept, found by reading the sheet once beforehand (and the shared
+    // strings again). The unique texts of 400,000 order rows take about 20 MB.
+    qint64 maxAllSharedStringsBytes = 64LL << 20;
     qint64 maxXlsRows = 65536;
     qint64 maxXlsxRows = 1048576;
     qint64 maxCsvRows = 1048576;

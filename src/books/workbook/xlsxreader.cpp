@@ -235,6 +235,13 @@ public:
         m_reported = m_done;
         return m_sink.progress(std::min(m_done, m_total), m_total);
     }
+    // Bytes planned for that need not be read after all.
+    void skip(qint64 bytes) { m_done += std::max<qint64>(bytes, 0); }
+    bool finish()
+    {
+        m_done = m_total;
+        return report();
+    }
 
 private:
     static constexpr qint64 kEvery = 1 << 18;
@@ -250,13 +257,15 @@ void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSi
 {
     const ZipArchive zip(bytes);
     const Package package = findSheet(zip, sheetName, limits);
-    const qint64 sheetSize = zip.declaredSize(package.sheetPart);
+    const qint64 sheetSize = std::max<qint64>(zip.declaredSize(package.sheetPart), 0);
     const qint64 stringsSize = package.sharedStringsPart.isEmpty() ? -1 : zip.declaredSize(package.sharedStringsPart);
-    const qint64 stylesSize = package.stylesPart.isEmpty() ? -1 : zip.declaredSize(package.stylesPart);
-    const bool keepAllStrings = stringsSize <= limits.sharedStringsKeptWhole;
-    const qint64 total = std::max<qint64>(sheetSize, 0) * (keepAllStrings ? 1 : 2) + std::max<qint64>(stringsSize, 0)
-        + std::max<qint64>(stylesSize, 0);
-    PartsProgress progress(sink, total);
+    const qint64 stylesSize = package.stylesPart.isEmpty() ? 0 : std::max<qint64>(zip.declaredSize(package.stylesPart), 0);
+    // Kept whole, shared strings take at most four times their part (text in UTF-16 and an end
+    // for each, in vectors that double): a smaller part always fits the budget, a larger one
+    // may need the sheet and itself read once more, which the total counts in beforehand so
+    // that the bar never goes back.
+    const qint64 rereadSize = stringsSize > limits.maxAllSharedStringsBytes / 4 ? sheetSize + stringsSize : 0;
+    PartsProgress progress(sink, sheetSize + std::max<qint64>(stringsSize, 0) + stylesSize + rereadSize);
     if (!progress.report())
         throw WorkbookError(Failure::Cancelled);
 
@@ -267,20 +276,25 @@ void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSi
         return device;
     };
     const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits, progress);
-    SharedStrings strings;
+    SharedStrings strings(limits.maxAllSharedStringsBytes);
     if (stringsSize >= 0) {
         const qint64 limit = limits.maxPartBytes / 4;
-        if (!keepAllStrings) {
-            // An <si/> takes five bytes at least: no index reaches the part's size over five.
+        const std::unique_ptr<QIODevice> part = open(package.sharedStringsPart, limit);
+        if (readSharedStrings(*part, package.sharedStringsPart, limits, strings)) {
+            progress.skip(rereadSize);
+        } else {
+            // Too many to keep them all: only those the sheet refers to. An <si/> takes five bytes
+            // at least, so no index reaches the part's size over five.
+            progress.skip(stringsSize - static_cast<const ZipPartDevice*>(part.get())->inflated());
             const quint64 maxIndex = static_cast<quint64>(std::min(stringsSize, limit)) / 5 + 1;
             strings = SharedStrings(
                 readStringReferences(*open(package.sheetPart, limits.maxPartBytes), package.sheetPart, maxIndex, limits));
+            readSharedStrings(*open(package.sharedStringsPart, limit), package.sharedStringsPart, limits, strings);
         }
-        readSharedStrings(*open(package.sharedStringsPart, limit), package.sharedStringsPart, limits, strings);
     }
     readSheetRows(*open(package.sheetPart, limits.maxPartBytes), package.sheetPart, {strings, styles, package.date1904},
                   sink, limits);
-    if (!progress.report())
+    if (!progress.finish())
         throw WorkbookError(Failure::Cancelled);
 }
 
