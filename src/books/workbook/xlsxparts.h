@@ -8,7 +8,7 @@
 
 class QIODevice;
 
-// The two large parts of an .xlsx, the sheet and its shared strings, parsed with expat: a
+// The sheet of an .xlsx, parsed with expat (as are its shared strings, sharedstrings.h): a
 // 100,000-row sheet is tens of megabytes of XML, which QXmlStreamReader takes seconds
 // over. The small parts (workbook, relationships, styles) stay with QXmlStreamReader.
 namespace kelvaro::workbook {
