@@ -115,21 +115,25 @@ void TestImportCommand::usage()
 
 void TestImportCommand::memoryFollowsWhatIsKept_data()
 {
-    // Small workbooks that expand to much (make_large.py), each read within 512 MiB of address
+    // Small workbooks that expand to much (make_large.py), each read within a limit of address
     // space: the program's own start takes about 120 MiB; what the file expands to must not
-    // count, only what the import keeps.
+    // count, only what the import keeps (at most 64 MB of shared strings, then those referred to).
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("limit"); // MiB
     QTest::addColumn<QString>("reason"); // empty: imported, the book holds 张三
-    QTest::newRow("20 million unused shared strings") << "empty-strings" << qint64(20'000'000) << QString();
+    QTest::newRow("20 million unused shared strings") << "empty-strings" << qint64(20'000'000) << 512 << QString();
     QTest::newRow("a row of 8,192 cells of 32,767 characters")
-        << "wide-row" << qint64(8192) << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。");
+        << "wide-row" << qint64(8192) << 512 << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。");
+    QTest::newRow("570,000 relationships of the workbook (32 MB)")
+        << "many-relationships" << qint64(570'000) << 256 << QString();
 }
 
 void TestImportCommand::memoryFollowsWhatIsKept()
 {
     QFETCH(QString, kind);
     QFETCH(qint64, count);
+    QFETCH(int, limit);
     QFETCH(QString, reason);
     kelvaro::test::TestDatabase db;
     db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
@@ -138,8 +142,10 @@ void TestImportCommand::memoryFollowsWhatIsKept()
     QStringList command{QStringLiteral("import"), file};
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer reserves terabytes of address space at start: no limit can hold there.
+    Q_UNUSED(limit);
 #else
-    command = QStringList{QStringLiteral("--as=%1").arg(512LL << 20), qEnvironmentVariable("KELVARO_EXECUTABLE")} + command;
+    command = QStringList{QStringLiteral("--as=%1").arg(qint64(limit) << 20), qEnvironmentVariable("KELVARO_EXECUTABLE")}
+        + command;
 #endif
     const Result r = command.first() == QLatin1String("import")
         ? run(command, db.folder())

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <vector>
 
 namespace kelvaro::workbook {
@@ -87,10 +88,14 @@ struct Relationship {
     QString target;
 };
 
-QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& part, const Limits& limits)
+// The relationships of a part that wanted(id, type) keeps: a part may list hundreds of
+// thousands, of which a reading needs three or four.
+QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& part, const Limits& limits,
+                                               InflateObserver& observer,
+                                               const std::function<bool(QStringView id, QStringView type)>& wanted)
 {
     QHash<QString, Relationship> relationships;
-    PartReader reader(zip, relationshipsOf(part), limits.maxSmallPartBytes);
+    PartReader reader(zip, relationshipsOf(part), limits.maxSmallPartBytes, &observer);
     if (!reader.exists())
         return relationships;
     const QString folder = folderOf(part);
@@ -100,10 +105,13 @@ QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QStr
         const QXmlStreamAttributes attributes = reader.xml.attributes();
         if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
             continue;
-        const QString type = attributes.value(QLatin1String("Type")).toString();
-        relationships.insert(attributes.value(QLatin1String("Id")).toString(),
-                             {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
-                              resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
+        const QStringView type = attributes.value(QLatin1String("Type"));
+        const QStringView typeName = type.mid(type.lastIndexOf(QLatin1Char('/')) + 1);
+        const QStringView id = attributes.value(QLatin1String("Id"));
+        if (!wanted(id, typeName))
+            continue;
+        relationships.insert(id.toString(), {typeName.toString(),
+                                             resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
     }
     reader.finish();
     return relationships;
@@ -117,17 +125,17 @@ bool xmlTrue(QStringView value)
     return value == QLatin1String("1") || value == QLatin1String("true");
 }
 
-Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits& limits)
+Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits& limits, InflateObserver& observer)
 {
     QString workbookPart = QStringLiteral("xl/workbook.xml");
-    for (const Relationship& r : readRelationships(zip, QString(), limits))
-        if (r.type == QLatin1String("officeDocument"))
-            workbookPart = r.target;
+    const auto officeDocument = [](QStringView, QStringView type) { return type == QLatin1String("officeDocument"); };
+    for (const Relationship& r : readRelationships(zip, QString(), limits, observer, officeDocument))
+        workbookPart = r.target;
 
     Package package;
     QString sheetId;
     {
-        PartReader reader(zip, workbookPart, limits.maxSmallPartBytes);
+        PartReader reader(zip, workbookPart, limits.maxSmallPartBytes, &observer);
         if (!reader.exists())
             throw WorkbookError(Failure::NotWorkbook, QStringLiteral("no workbook part"));
         bool sawWorkbook = false;
@@ -158,7 +166,10 @@ Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits&
     if (sheetId.isEmpty())
         throw WorkbookError(Failure::NoSheet, sheetName);
 
-    const QHash<QString, Relationship> relationships = readRelationships(zip, workbookPart, limits);
+    const QHash<QString, Relationship> relationships =
+        readRelationships(zip, workbookPart, limits, observer, [&](QStringView id, QStringView type) {
+            return id == sheetId || type == QLatin1String("sharedStrings") || type == QLatin1String("styles");
+        });
     for (const Relationship& r : relationships) {
         if (r.type == QLatin1String("sharedStrings"))
             package.sharedStringsPart = r.target;
@@ -218,6 +229,26 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
     return kinds;
 }
 
+// While the sheet is looked for, before the reading knows how much it will read: the sink is
+// asked every 256 KB or so whether to go on, and its bar stays at the start.
+class CancelCheck : public InflateObserver {
+public:
+    explicit CancelCheck(SheetSink& sink) : m_sink(sink) {}
+    bool inflated(qint64 bytes) override
+    {
+        m_since += bytes;
+        if (m_since < kEvery)
+            return true;
+        m_since = 0;
+        return m_sink.progress(0, 1);
+    }
+
+private:
+    static constexpr qint64 kEvery = 1 << 18;
+    SheetSink& m_sink;
+    qint64 m_since = 0;
+};
+
 // The sink hears how far the reading is, by the bytes inflated of the parts read (their sizes
 // as the archive declares them, which no part may exceed, are the total), every 256 KB or
 // so; its cancel ends the part being read.
@@ -256,7 +287,8 @@ private:
 void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSink& sink, const Limits& limits)
 {
     const ZipArchive zip(bytes);
-    const Package package = findSheet(zip, sheetName, limits);
+    CancelCheck cancelCheck(sink);
+    const Package package = findSheet(zip, sheetName, limits, cancelCheck);
     const qint64 sheetSize = std::max<qint64>(zip.declaredSize(package.sheetPart), 0);
     const qint64 stringsSize = package.sharedStringsPart.isEmpty() ? -1 : zip.declaredSize(package.sharedStringsPart);
     const qint64 stylesSize = package.stylesPart.isEmpty() ? 0 : std::max<qint64>(zip.declaredSize(package.stylesPart), 0);
