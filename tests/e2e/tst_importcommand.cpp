@@ -32,6 +32,9 @@ QString sqlite(const QString& database, const QString& sql)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The import book with only 张三, as count(*)|max(length(姓名)).
+const QString kOneRecipient = QStringLiteral("1|2");
+
 const QString kHeader = QStringLiteral("姓名\t城市\t收件单位\t邮编\t地址\t手机\t电话\t内件品名\t数量\t运单号\t备注");
 
 } // namespace
@@ -121,12 +124,17 @@ void TestImportCommand::memoryFollowsWhatIsKept_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<int>("limit"); // MiB
-    QTest::addColumn<QString>("reason"); // empty: imported, the book holds 张三
-    QTest::newRow("20 million unused shared strings") << "empty-strings" << qint64(20'000'000) << 512 << QString();
+    QTest::addColumn<QString>("reason"); // empty: imported, with this many rows and longest 姓名
+    QTest::addColumn<QString>("book");
+    QTest::newRow("20 million unused shared strings")
+        << "empty-strings" << qint64(20'000'000) << 512 << QString() << kOneRecipient;
     QTest::newRow("a row of 8,192 cells of 32,767 characters")
-        << "wide-row" << qint64(8192) << 512 << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。");
+        << "wide-row" << qint64(8192) << 512 << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。") << QString();
     QTest::newRow("570,000 relationships of the workbook (32 MB)")
-        << "many-relationships" << qint64(570'000) << 256 << QString();
+        << "many-relationships" << qint64(570'000) << 256 << QString() << kOneRecipient;
+    // Kept, but not all at once: the rows go to the book a megabyte of text at a time.
+    QTest::newRow("700 rows of eleven cells of 32,767 characters")
+        << "long-cells" << qint64(700) << 512 << QString() << QStringLiteral("700|32767");
 }
 
 void TestImportCommand::memoryFollowsWhatIsKept()
@@ -135,6 +143,7 @@ void TestImportCommand::memoryFollowsWhatIsKept()
     QFETCH(qint64, count);
     QFETCH(int, limit);
     QFETCH(QString, reason);
+    QFETCH(QString, book);
     kelvaro::test::TestDatabase db;
     db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
     const QString file = kelvaro::test::makeLargeWorkbook(db.folder(), kind, count);
@@ -154,9 +163,9 @@ void TestImportCommand::memoryFollowsWhatIsKept()
     if (reason.isEmpty()) {
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
-        const QStringList lines = run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out.split(QLatin1Char('\n'));
-        QCOMPARE(lines.value(1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("张三"));
-        QCOMPARE(lines.size(), 3); // the header, 张三 and the empty end
+        QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*), max(length(\"姓名\")) FROM excel")), book);
+        if (book == kOneRecipient)
+            QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT \"姓名\" || \"手机\" FROM excel")), QStringLiteral("张三13812345678"));
     } else {
         QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n") + reason + QLatin1Char('\n'));
         QCOMPARE(r.code, 1);
