@@ -110,10 +110,4 @@ QString engineFailure(int engineCode, const QString& engineText)
     return engineText.isEmpty() ? sentence : sentence + QStringLiteral("\n详细信息：") + engineText;
 }
 
-QString outputIsDatabase(const QString& target, const QString& databaseFile)
-{
-    return QStringLiteral("不能写入“%1”：它就是数据库文件“%2”（或它旁边的日志文件），写入会毁掉全部地址簿。\n请换一个文件名。")
-        .arg(target, databaseFile);
-}
-
 } // namespace kelvaro::booktexts

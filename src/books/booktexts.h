@@ -28,8 +28,6 @@ QString hotJournalReadOnly(const QString& file, const QString& folder, const QSt
 QString walDatabase(const QString& file, const QString& folder);
 // An engine error during an action: a sentence of ours first, then the engine's words.
 QString engineFailure(int engineCode, const QString& engineText);
-// A file the program was asked to write is the database itself (by a link or another name).
-QString outputIsDatabase(const QString& target, const QString& databaseFile);
 
 // Failures of the books' own making, shown in the standard error box.
 inline QString connectionClosed() { return QStringLiteral("数据库连接已关闭。"); }

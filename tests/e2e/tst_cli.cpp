@@ -321,8 +321,11 @@ void TestCli::wrongUsageSaysWhy()
     const Result r = run(arguments, m_db.folder());
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(r.err.startsWith(reason + QStringLiteral("\n用法：kelvaro")), qPrintable(r.err));
-    QVERIFY2(!r.err.contains(QRegularExpression(QStringLiteral("[A-Z][a-z]+ (option|value)"))), qPrintable(r.err));
+    // The platform's own start-up notice (no XDG_RUNTIME_DIR under a bare test runner) is not ours.
+    QString err = r.err;
+    err.remove(QRegularExpression(QStringLiteral("^QStandardPaths: [^\n]*\n")));
+    QVERIFY2(err.startsWith(reason + QStringLiteral("\n用法：kelvaro")), qPrintable(r.err));
+    QVERIFY2(!err.contains(QRegularExpression(QStringLiteral("[A-Z][a-z]+ (option|value)"))), qPrintable(r.err));
     QVERIFY(!QFile::exists(m_db.folder() + QStringLiteral("/x.pdf")));
 }
 

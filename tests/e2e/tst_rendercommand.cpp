@@ -343,7 +343,7 @@ void TestRenderCommand::outputThatIsTheDatabase()
     for (const QString& target : {output, out(output), QStringLiteral("../%1/./%2").arg(folderName, output)}) {
         const Result r = render({"--template", "15", "-o", target});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("不能写入“%1”：它就是数据库文件“data.mdb”").arg(target)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("“%1”就是正在使用的数据库文件，不能写在它上面。").arg(QDir::toNativeSeparators(target))), qPrintable(r.err));
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);

@@ -5,8 +5,8 @@
 #include "commandline.h"
 
 #include "books/bookquery.h"
-#include "books/booktexts.h"
 #include "books/database.h"
+#include "books/exporttexts.h"
 #include "books/fileguard.h"
 #include "books/statements.h"
 #include "printing/windowpages.h"
@@ -218,7 +218,7 @@ int render(const QStringList& arguments)
     const RenderOptions options = parse(arguments);
     // Never write over the database, whatever name or link leads to it.
     if (isDatabaseFile(options.output, databasePath()))
-        throw Failure{booktexts::outputIsDatabase(options.output, QString::fromLatin1(kDatabaseFileName))};
+        throw Failure{exporttexts::targetIsDatabase(options.output)};
     render(options);
     return 0;
 }
