@@ -3,7 +3,10 @@
 #include "books/bookquery.h"
 #include "labelpipeline.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <mutex>
 #include <memory>
 
 namespace kelvaro {
@@ -31,15 +34,46 @@ QString thermalWindowName(TemplateWindow window)
     return {};
 }
 
-int RecipientRows::pageCount() const
+struct RecipientRows::Fetched {
+    std::mutex mutex;
+    int first = 0;
+    std::vector<RowValues> rows;
+};
+
+RecipientRows::RecipientRows(const BookQuery& book, bool batch)
+    : m_book(&book), m_batch(batch), m_pageCount(batch ? std::max(1, book.rowCount()) : 1),
+      m_fetched(std::make_shared<Fetched>())
 {
-    return m_batch ? std::max(1, m_book->rowCount()) : 1;
+}
+
+RowValues RecipientRows::pageHere(int index) const
+{
+    // rowValues() of a row past the end (the empty book's page) is empty.
+    return m_batch ? m_book->rowValues(index) : m_book->currentValues();
 }
 
 RowValues RecipientRows::page(int index) const
 {
-    // rowValues() of a row past the end (the empty book's page) is empty.
-    return m_batch ? m_book->rowValues(index) : m_book->currentValues();
+    if (QThread::currentThread() == m_book->thread())
+        return pageHere(index);
+    // A round trip to the book's thread for each row would cost more than laying the row out.
+    std::lock_guard lock(m_fetched->mutex);
+    Fetched& fetched = *m_fetched;
+    if (index < fetched.first || index >= fetched.first + static_cast<int>(fetched.rows.size())) {
+        const int count = std::clamp(m_pageCount - index, 1, kFetchRows);
+        std::vector<RowValues> rows;
+        rows.reserve(count);
+        QMetaObject::invokeMethod(
+            const_cast<BookQuery*>(m_book),
+            [this, index, count, &rows] {
+                for (int row = index; row < index + count; ++row)
+                    rows.push_back(pageHere(row));
+            },
+            Qt::BlockingQueuedConnection);
+        fetched.first = index;
+        fetched.rows = std::move(rows);
+    }
+    return fetched.rows[index - fetched.first];
 }
 
 RowValues RecipientRows::shown() const

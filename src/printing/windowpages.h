@@ -9,6 +9,7 @@
 #include "templates/waybilltemplate.h"
 
 #include <functional>
+#include <memory>
 
 namespace kelvaro {
 
@@ -28,18 +29,29 @@ QString thermalWindowName(TemplateWindow window);
 // in row order, and an empty (or closed) book still gives one page with the sender alone.
 // What the window shows is the book's current row in both cases. The book must outlive the
 // rows and not be re-read while a job uses them.
+//
+// A job may walk the rows on a thread of its own: the book and its connection stay on theirs,
+// which reads the rows for it a block at a time and must keep serving its events meanwhile.
 class RecipientRows {
 public:
-    RecipientRows(const BookQuery& book, bool batch) : m_book(&book), m_batch(batch) {}
+    RecipientRows(const BookQuery& book, bool batch);
 
     bool isBatch() const { return m_batch; }
-    int pageCount() const;
+    int pageCount() const { return m_pageCount; }
     RowValues page(int index) const;
     RowValues shown() const;
 
+    // Rows asked for from another thread, read together on the book's.
+    static constexpr int kFetchRows = 128;
+
 private:
+    struct Fetched;
+    RowValues pageHere(int index) const;
+
     const BookQuery* m_book;
     bool m_batch;
+    int m_pageCount;
+    std::shared_ptr<Fetched> m_fetched;
 };
 
 // One page per recipient page of the rows, laid out only when the job asks for it, so that

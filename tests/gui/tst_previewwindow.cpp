@@ -45,8 +45,9 @@ private:
     {
         TemplatePrintWindow* window = test::templateWindow(f, TemplateWindow::RecipientBatch);
         test::openWindow(window, QStringLiteral("韵达快递单模板"), 15);
+        const PageSource pages = window->pages();
         m_preview = std::make_unique<PreviewWindow>(f.messages, window->windowTitle(), window->currentWaybill().paperSizeMm(),
-                                                    window->pages(), window);
+                                                    JobPages{pages.pageCount, [pages] { return PrintSource(pages); }}, window);
         if (show) {
             m_preview->show();
             QApplication::setActiveWindow(m_preview.get());
@@ -216,7 +217,10 @@ void TestPreviewWindow::thumbnailNumbersStayInViewBesideTheScrollBar()
     test::openWindow(window, QStringLiteral("韵达快递单模板"), 15);
     const WaybillTemplate* waybill = &window->currentWaybill();
     m_preview = std::make_unique<PreviewWindow>(f.messages, window->windowTitle(), waybill->paperSizeMm(),
-                                                PageSource{20, [waybill](int) { return layoutPage(*waybill, {}, {}); }}, window);
+                                                JobPages{20, [waybill] {
+                                                             return PrintSource(PageSource{20, [waybill](int) { return layoutPage(*waybill, {}, {}); }});
+                                                         }},
+                                                window);
     m_preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_preview.get()));
     auto* thumbnails = test::inWindow<QListView>(m_preview.get(), QStringLiteral("Thumbnails"));

@@ -3,6 +3,7 @@
 // is, compared with the laid-out page and with a render of it.
 #include "cupsoutput.h"
 #include "printwindowfixture.h"
+#include "support/poppler.h"
 
 #include "books/bookquery.h"
 
@@ -10,6 +11,9 @@
 #include "printing/pageoutput.h"
 
 #include <QPrinterInfo>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegion>
@@ -95,6 +99,7 @@ private slots:
     void previewPrintsAgainAfterACancel();
     void refusingQueueIsReported();
     void boldFieldsPrintBold();
+    void aJobRunsBesideTheWindow();
 
 private:
     TemplatePrintWindow* open(TemplateWindow kind, int number, const QString& tag)
@@ -432,6 +437,62 @@ void TestPrinting::boldFieldsPrintBold()
     }
     QVERIFY(fields >= 4);
     QVERIFY2(boldInk > regularInk * 1.2, qPrintable(QStringLiteral("bold %1, regular %2 ink px").arg(boldInk).arg(regularInk)));
+}
+
+
+void TestPrinting::aJobRunsBesideTheWindow()
+{
+    // The pages are made and painted on a thread of their own. While the first is being made,
+    // the window's thread still answers, and the progress window holds every other window.
+    QThread* const windowThread = QThread::currentThread();
+    std::atomic<QThread*> madeOn = nullptr;
+    std::atomic<QThread*> paintedOn = nullptr;
+    std::atomic<bool> answered = false;
+    std::atomic<bool> othersHeld = false;
+    QWidget parent;
+    const WaybillTemplate* waybill = findTemplate(TemplateWindow::RecipientSingle, 15);
+    const PageSource waybills{2, [&](int index) {
+        paintedOn = QThread::currentThread();
+        if (index == 0) {
+            QSemaphore answer;
+            QMetaObject::invokeMethod(
+                &parent,
+                [&] {
+                    const QWidget* modal = QApplication::activeModalWidget();
+                    othersHeld = modal && modal->objectName() == QLatin1String("PrintProgress") &&
+                                 modal->windowModality() == Qt::ApplicationModal;
+                    answer.release();
+                },
+                Qt::QueuedConnection);
+            answered = answer.tryAcquire(1, 10000);
+        }
+        return layoutPage(*waybill, {}, {{QStringLiteral("姓名"), QStringLiteral("收件人%1").arg(index + 1)}});
+    }};
+    const JobPages pages{2, [&] {
+        madeOn = QThread::currentThread();
+        return PrintSource(waybills);
+    }};
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("job.pdf")));
+    configurePrinter(printer, waybill->paperSizeMm(), QStringLiteral("job"));
+
+    QVERIFY(printWithProgress(&parent, f.messages, printer, pages));
+    QVERIFY(madeOn.load() && madeOn.load() != windowThread);
+    QVERIFY(paintedOn.load() && paintedOn.load() != windowThread);
+    QVERIFY(answered);
+    QVERIFY(othersHeld);
+    QVERIFY(f.messages.shown().isEmpty());
+    expectPaper(printer.outputFileName(), 2, waybill->paperSizeMm());
+    const QList<QList<test::poppler::Word>> words = test::poppler::words(printer.outputFileName());
+    QCOMPARE(words.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        QString text;
+        for (const test::poppler::Word& word : words[page])
+            text += word.text;
+        QVERIFY2(text.contains(QStringLiteral("收件人%1").arg(page + 1)), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestPrinting)

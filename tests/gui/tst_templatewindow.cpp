@@ -567,9 +567,8 @@ void TestTemplateWindow::titleBarHoldsOnlyACloseBox()
     QList<QWidget*> windows;
     for (TemplateWindow kind : kTemplateWindows)
         windows << open(kind);
-    PreviewWindow preview(f.messages, kCaption, QSizeF(230, 127), PageSource{1, [](int) {
-                              return layoutPage(*findTemplate(TemplateWindow::RecipientSingle, 1), {}, {});
-                          }},
+    const PageSource page{1, [](int) { return layoutPage(*findTemplate(TemplateWindow::RecipientSingle, 1), {}, {}); }};
+    PreviewWindow preview(f.messages, kCaption, QSizeF(230, 127), JobPages{1, [page] { return PrintSource(page); }},
                           windows.first());
     windows << &preview;
     for (QWidget* w : windows) {

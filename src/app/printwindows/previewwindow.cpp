@@ -72,10 +72,10 @@ private:
     mutable QCache<int, QPixmap> m_cache;
 };
 
-PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PrintSource pages,
+PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, JobPages pages,
                              QWidget* parent)
     : QDialog(parent, captionframe::closeBoxOnly(Qt::Window)),
-      m_messages(messages), m_pages(std::move(pages))
+      m_messages(messages), m_pages(pages.make()), m_job(std::move(pages))
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(printtexts::previewTitle());
@@ -176,7 +176,7 @@ PreviewWindow::PreviewWindow(MessageService& messages, const QString& documentNa
             m_messages.prompt(this, printtexts::noDefaultPrinter());
             return;
         }
-        printWithProgress(this, m_messages, *m_printer, m_pages);
+        printWithProgress(this, m_messages, *m_printer, m_job);
     });
     connect(close, &QToolButton::clicked, this, &QDialog::close);
 

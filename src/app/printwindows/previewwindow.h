@@ -25,7 +25,7 @@ class ThumbnailModel;
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, PrintSource pages,
+    PreviewWindow(MessageService& messages, const QString& documentName, const QSizeF& paperMm, JobPages pages,
                   QWidget* parent);
     ~PreviewWindow() override;
 
@@ -44,7 +44,9 @@ private:
     QToolButton* addButton(const char* name, const QString& caption);
 
     MessageService& m_messages;
+    // The pages as the preview shows them, and their recipe for a print.
     PrintSource m_pages;
+    JobPages m_job;
     std::unique_ptr<QPrinter> m_printer;
     PreviewPageView* m_view = nullptr;
     QListView* m_thumbnails = nullptr;

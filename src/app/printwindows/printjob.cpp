@@ -3,12 +3,13 @@
 #include "printtexts.h"
 
 #include "app/messageservice.h"
+#include "app/workerthread.h"
 #include "books/exporttexts.h"
 #include "books/outputfile.h"
 #include "printing/pagepainter.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -77,11 +78,13 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
 
 namespace {
 
-// The progress window lets events through: a second press, in this window or another, must
-// not start a job inside the running one. The flag falls back however the job ends.
+// The window's thread serves events while a job runs: a second press, of a shortcut or from a
+// window the progress window does not hold, must not start a job beside the running one. The
+// flag falls back however the job ends.
 bool g_printing = false;
 
-// The progress window of a job, with the hook that moves it on and hears a cancel.
+// The progress window of a job, and the hook through which the job's thread moves it on and
+// hears a cancel.
 class JobProgress {
 public:
     JobProgress(QWidget* parent, int pageCount)
@@ -89,51 +92,80 @@ public:
     {
         m_dialog.setObjectName(QStringLiteral("PrintProgress"));
         m_dialog.setWindowTitle(printtexts::printTitle());
-        m_dialog.setWindowModality(Qt::WindowModal);
+        // Every window waits: nothing may change the rows or the printer under the job.
+        m_dialog.setWindowModality(Qt::ApplicationModal);
         // Shown at once, even for one page, and kept up until the job has gone to the
         // printer: the last page is spooled after it is drawn.
         m_dialog.setMinimumDuration(0);
         m_dialog.setAutoReset(false);
         m_dialog.setAutoClose(false);
         m_dialog.setValue(0);
+        m_dialog.show();
+        // 取消, Esc, the close box and cancel() all hide the dialog, which nothing else does
+        // before the job has ended (it neither resets nor closes by itself).
+        m_dialog.installEventFilter(&m_cancelWatch);
     }
 
+    // Called on the job's thread.
     PrintHooks hooks()
     {
         PrintHooks hooks;
         hooks.pageDone = [this](int done) {
-            m_dialog.setValue(done);
-            m_dialog.setLabelText(printtexts::printing(std::min(done + 1, m_pageCount), m_pageCount));
-            QCoreApplication::processEvents();
-            return !m_dialog.wasCanceled();
+            m_reports.post([this, done] {
+                m_dialog.setValue(done);
+                m_dialog.setLabelText(printtexts::printing(std::min(done + 1, m_pageCount), m_pageCount));
+            });
+            return !m_reports.cancelled();
         };
         return hooks;
     }
 
 private:
+    class CancelWatch : public QObject {
+    public:
+        explicit CancelWatch(WorkerReports& reports) : m_reports(reports) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                m_reports.cancel();
+            return false;
+        }
+
+    private:
+        WorkerReports& m_reports;
+    };
+
     int m_pageCount;
+    WorkerReports m_reports;
     QProgressDialog m_dialog;
+    CancelWatch m_cancelWatch{m_reports};
 };
 
 } // namespace
 
-bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const PrintSource& pages)
+bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const JobPages& pages)
 {
     if (g_printing)
         return false;
     const QScopedValueRollback<bool> running(g_printing, true);
 
     JobProgress progress(parent, pages.pageCount);
-    PrintHooks hooks = progress.hooks();
-    hooks.abandon = [&printer] { discardJob(printer); };
     // A discarded job leaves its "no copies" on the printer: the next job must not inherit it.
     const QVariant options = printer.printEngine()->property(kCupsOptions);
-    const PrintOutcome outcome = printPages(printer, pages, PaintOptions{PageMode::Print, std::nullopt, nullptr}, hooks);
+    PrintOutcome outcome = PrintOutcome::CannotStart;
+    bool refused = false;
+    runOffWindowThread([&] {
+        PrintHooks hooks = progress.hooks();
+        hooks.abandon = [&printer] { discardJob(printer); };
+        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr}, hooks);
+        // CUPS keeps the scheduler's answer for the thread that handed over the job.
+        refused = outcome == PrintOutcome::Printed && schedulerRefusedJob(printer);
+    });
     if (options.isValid())
         printer.printEngine()->setProperty(kCupsOptions, options);
     switch (outcome) {
     case PrintOutcome::Printed:
-        if (!schedulerRefusedJob(printer))
+        if (!refused)
             return true;
         break;
     case PrintOutcome::Stopped:
@@ -147,7 +179,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
 }
 
 bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName,
-                                 const QSizeF& paperMm, const PrintSource& labels)
+                                 const QSizeF& paperMm, const JobPages& labels)
 {
 #ifdef KELVARO_HAVE_CUPS
     if (g_printing)
@@ -161,39 +193,59 @@ bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, cons
     const QString printer = defaultPrinter.printerName();
 
     // The labels as our own PDF in a file of its own, handed to the scheduler in one job once
-    // complete; a cancelled or failed job leaves nothing to hand over.
+    // complete; a cancelled or failed job leaves nothing to hand over. Written and handed over
+    // on the job's thread: the upload of a large batch takes a while too.
     OutputFile file(QDir::temp().filePath(QStringLiteral("kelvaro-labels.pdf")));
-    PrintOutcome outcome = PrintOutcome::CannotStart;
-    if (file.open()) {
+    enum class End { Handed, Stopped, Failed, DiskFailed };
+    End end = End::Failed;
+    if (!file.open()) {
+        if (file.errorNumber())
+            end = End::DiskFailed;
+    } else {
         JobProgress progress(parent, labels.pageCount);
-        PrintHooks hooks = progress.hooks();
-        const auto pageDone = hooks.pageDone;
-        hooks.pageDone = [&](int done) { return pageDone(done) && file.errorNumber() == 0; };
-        outcome = writeLabelPdf(file, labels, hooks);
-        if (outcome == PrintOutcome::Stopped && file.errorNumber() == 0)
-            return false;
-        if (!file.complete())
-            outcome = PrintOutcome::PageFailed;
+        runOffWindowThread([&] {
+            PrintHooks hooks = progress.hooks();
+            const auto pageDone = hooks.pageDone;
+            hooks.pageDone = [&](int done) { return pageDone(done) && file.errorNumber() == 0; };
+            PrintOutcome outcome = writeLabelPdf(file, labels.make(), hooks);
+            if (file.errorNumber()) {
+                end = End::DiskFailed;
+                return;
+            }
+            if (outcome == PrintOutcome::Stopped) {
+                end = End::Stopped;
+                return;
+            }
+            if (outcome != PrintOutcome::Printed || !file.complete()) {
+                end = file.errorNumber() ? End::DiskFailed : End::Failed;
+                return;
+            }
+            // The paper is the label's own size, portrait, as the page of the PDF is.
+            cups_option_t* options = nullptr;
+            int count = 0;
+            const QByteArray media = "Custom." + QByteArray::number(paperMm.width(), 'f', 2) + 'x' +
+                                     QByteArray::number(paperMm.height(), 'f', 2) + "mm";
+            count = cupsAddOption("media", media.constData(), count, &options);
+            count = cupsAddOption("orientation-requested", "3", count, &options);
+            const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
+                                           QFile::encodeName(file.temporaryPath()).constData(),
+                                           documentName.toUtf8().constData(), count, options);
+            cupsFreeOptions(count, options);
+            end = job > 0 ? End::Handed : End::Failed;
+        });
     }
-    // A full disk is not the printer's fault: say what it is.
-    if (file.errorNumber()) {
+    switch (end) {
+    case End::Handed:
+        return true;
+    case End::Stopped:
+        return false;
+    case End::DiskFailed:
+        // A full disk is not the printer's fault: say what it is.
         messages.prompt(parent, printtexts::cannotSpool(QDir::toNativeSeparators(QDir::tempPath()),
                                                         exporttexts::systemReason(file.errorNumber())));
         return false;
-    }
-    if (outcome == PrintOutcome::Printed) {
-        // The paper is the label's own size, portrait, as the page of the PDF is.
-        cups_option_t* options = nullptr;
-        int count = 0;
-        const QByteArray media = "Custom." + QByteArray::number(paperMm.width(), 'f', 2) + 'x' +
-                                 QByteArray::number(paperMm.height(), 'f', 2) + "mm";
-        count = cupsAddOption("media", media.constData(), count, &options);
-        count = cupsAddOption("orientation-requested", "3", count, &options);
-        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), QFile::encodeName(file.temporaryPath()).constData(),
-                                       documentName.toUtf8().constData(), count, options);
-        cupsFreeOptions(count, options);
-        if (job > 0)
-            return true;
+    case End::Failed:
+        break;
     }
     messages.prompt(parent, printtexts::printFailed(printer));
     return false;
@@ -203,7 +255,7 @@ bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, cons
 }
 
 bool printToDefaultPrinter(QWidget* parent, MessageService& messages, const QString& documentName, const QSizeF& paperMm,
-                           const PrintSource& pages)
+                           const JobPages& pages)
 {
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (defaultPrinter.isNull()) {

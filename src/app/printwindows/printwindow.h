@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printjob.h"
 #include "printwindowparts.h"
 
 #include "printing/pageoutput.h"
@@ -81,7 +82,7 @@ protected:
     enum class Output { Waybills, Labels };
     struct Job {
         QSizeF paperMm;
-        PrintSource pages;
+        JobPages pages;
         Output output = Output::Waybills;
     };
 

@@ -109,7 +109,13 @@ PageLayout TemplatePrintWindow::screenPage() const
 
 PrintWindow::Job TemplatePrintWindow::job() const
 {
-    return {currentWaybill().paperSizeMm(), pages()};
+    // What is current now, made into pages on the job's thread.
+    const WaybillTemplate& waybill = currentWaybill();
+    const RowValues sender = books().senders().currentValues();
+    const RecipientRows rows = recipients().rows();
+    const PrintState state = m_state;
+    return {waybill.paperSizeMm(),
+            {rows.pageCount(), [&waybill, sender, rows, state] { return PrintSource(waybillPages(waybill, sender, rows, state)); }}};
 }
 
 void TemplatePrintWindow::setShift(QPoint shift)

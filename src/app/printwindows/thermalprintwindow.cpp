@@ -78,7 +78,14 @@ LabelLayout ThermalPrintWindow::screenLabel() const
 
 PrintWindow::Job ThermalPrintWindow::job() const
 {
-    return {ThermalLabel::paperSizeMm(), pages(), Output::Labels};
+    // What is current now, made into labels on the job's thread.
+    const ThermalLabel* label = &thermalLabel();
+    const RowValues sender = books().senders().currentValues();
+    const RecipientRows rows = recipients().rows();
+    const LabelState state = m_state;
+    return {ThermalLabel::paperSizeMm(),
+            {rows.pageCount(), [label, sender, rows, state] { return labelPages(*label, sender, rows, state); }},
+            Output::Labels};
 }
 
 void ThermalPrintWindow::startJob()
