@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -22,6 +25,21 @@ const QString kPath = QStringLiteral("Edit22");
 QString fixture(const QString& name)
 {
     return qEnvironmentVariable("KELVARO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/import/") + name;
+}
+
+// A CSV of `rows` recipients named 收件人1, 收件人2, …: long enough to import that a person
+// (or a test) can act while it runs.
+QString writeLongCsv(const QString& folder, int rows)
+{
+    const QString path = folder + QStringLiteral("/long.csv");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text = "运单号,姓名,手机,城市,订单编号,收件单位,邮编,地址,电话,内件品名,数量,备注\n";
+    for (int row = 1; row <= rows; ++row)
+        text += "780012345" + QByteArray::number(row) + ",收件人" + QByteArray::number(row) +
+                ",13812345678,北京,A-1,北京某某科技有限公司,100080,海淀区中关村大街1号,010-62345678,茶叶,2,\n";
+    return file.write(text) == text.size() && file.flush() ? path : QString();
 }
 
 } // namespace
@@ -40,6 +58,7 @@ private slots:
     void failureSaysWhyAndKeepsTheRows();
     void progressWindowAndCancel_data();
     void progressWindowAndCancel();
+    void theWindowSeesTheOldBookUntilTheCommit();
 
 private:
     test::ProgramFixture f;
@@ -169,6 +188,7 @@ void TestImportPage::progressWindowAndCancel_data()
 {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("runs to the end") << false;
+    // Long enough that 取消, pressed as the window shows, meets the import still running.
     QTest::newRow("取消") << true;
 }
 
@@ -192,7 +212,10 @@ void TestImportPage::progressWindowAndCancel()
             dialog->cancel();
     });
     watcher.start();
-    f.retype(kPath, fixture(QStringLiteral("recipients-gbk.csv")));
+    QTemporaryDir folder;
+    const QString path = cancel ? writeLongCsv(folder.path(), 200000) : fixture(QStringLiteral("recipients-gbk.csv"));
+    QVERIFY(!path.isEmpty());
+    f.retype(kPath, path);
     f.click(QStringLiteral("SpeedButton22"));
     watcher.stop();
     QCOMPARE(seen.value(0), QStringLiteral("批量导入EXCEL"));
@@ -205,6 +228,50 @@ void TestImportPage::progressWindowAndCancel()
         QCOMPARE(f.messages.texts(), QStringList({"批量导入EXCEL成功！"}));
         QCOMPARE(f.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList({"张三", "李四", "王五", "赵六"}));
     }
+}
+
+void TestImportPage::theWindowSeesTheOldBookUntilTheCommit()
+{
+    // The import writes on a connection of its own, on a thread of its own: meanwhile the
+    // window's connection, which paints the grids, reads the book as it was, and the window's
+    // thread keeps answering.
+    auto* page = f.window->findChild<ImportPage*>(QStringLiteral("ImportPage"));
+    QVERIFY(page);
+    page->setProgressDelay(0);
+    QTemporaryDir folder;
+    const int rows = 50000;
+    const QString path = writeLongCsv(folder.path(), rows);
+    QVERIFY(!path.isEmpty());
+    QList<int> counts;
+    QString failure;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* dialog = f.window->findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        QSqlQuery count(f.window->books().connection().database());
+        if (!count.exec(QStringLiteral("SELECT count(*) FROM excel")) || !count.next()) {
+            failure = count.lastError().text();
+            return;
+        }
+        counts << count.value(0).toInt();
+    });
+    watcher.start();
+    f.retype(kPath, path);
+    f.click(QStringLiteral("SpeedButton22"));
+    watcher.stop();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The old two rows until the commit, then all of the new ones; never a book half written.
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.first(), 2);
+    const qsizetype old = counts.indexOf(rows) < 0 ? counts.size() : counts.indexOf(rows);
+    QCOMPARE(counts.mid(0, old), QList<int>(old, 2));
+    QCOMPARE(counts.mid(old), QList<int>(counts.size() - old, rows));
+    QCOMPARE(f.messages.texts(), QStringList({"批量导入EXCEL成功！"}));
+    const QStringList names = f.column(QStringLiteral("excel"), QStringLiteral("姓名"));
+    QCOMPARE(names.size(), rows);
+    QCOMPARE(names.last(), QStringLiteral("收件人%1").arg(rows));
 }
 
 QTEST_MAIN(TestImportPage)

@@ -1,73 +1,137 @@
 #include "importrunner.h"
 
+#include "app/workerthread.h"
+#include "books/database.h"
 #include "books/importtexts.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QAtomicInteger>
+#include <QEvent>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace kelvaro {
 
 namespace {
 
-// The progress window, made when the import has run for the delay.
-class ProgressWindow {
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The progress window, made when the import has run for the delay. Until then the user's
+// input to any window is dropped: the import page must not start a second import, nor the
+// grid change the book, under the running one.
+class ProgressWindow : public QObject {
 public:
-    ProgressWindow(QWidget* parent, int delayMs) : m_parent(parent), m_delay(delayMs) { m_clock.start(); }
-    ~ProgressWindow() { delete m_dialog; }
+    ProgressWindow(QWidget* parent, int delayMs, WorkerReports& reports) : m_parent(parent), m_reports(reports)
+    {
+        qApp->installEventFilter(this);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { show(); });
+        m_timer.start(delayMs);
+    }
+    ~ProgressWindow() override
+    {
+        qApp->removeEventFilter(this);
+        delete m_dialog;
+    }
 
-    bool shown() const { return m_dialog != nullptr; }
-    bool cancelled() const { return m_dialog && m_dialog->wasCanceled(); }
-
-    // Shows how far the import is; makes the window once the delay has passed.
+    // Shows how far the import is, once the window is up.
     void update(ImportProgress::Stage stage, qint64 done, qint64 total)
     {
-        if (!m_dialog) {
-            if (m_clock.elapsed() < m_delay)
-                return;
-            m_dialog = new QProgressDialog(m_parent);
-            m_dialog->setObjectName(QStringLiteral("ImportProgress"));
-            m_dialog->setWindowTitle(importtexts::progressTitle());
-            m_dialog->setCancelButtonText(importtexts::cancel());
-            m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setAutoClose(false);
-            m_dialog->setAutoReset(false);
-            m_dialog->setMinimumDuration(0);
-            m_dialog->show();
+        m_stage = stage;
+        m_done = done;
+        m_total = total;
+        if (m_dialog)
+            showProgress();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Hide) {
+            // Only 取消, Esc or the close box hide it before the import ends.
+            m_reports.cancel();
+            return false;
         }
-        m_dialog->setLabelText(stage == ImportProgress::Stage::Reading ? importtexts::reading() : importtexts::writing());
-        if (total <= 0) {
-            m_dialog->setRange(0, 0); // still reading, length not known
-        } else {
-            m_dialog->setRange(0, 1000);
-            m_dialog->setValue(static_cast<int>(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
-        }
+        return !m_dialog && watched->isWidgetType() && isUserInput(event->type());
     }
 
 private:
+    void show()
+    {
+        m_dialog = new QProgressDialog(m_parent);
+        m_dialog->setObjectName(QStringLiteral("ImportProgress"));
+        m_dialog->setWindowTitle(importtexts::progressTitle());
+        m_dialog->setCancelButtonText(importtexts::cancel());
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setMinimumDuration(0);
+        showProgress();
+        m_dialog->show();
+    }
+
+    void showProgress()
+    {
+        m_dialog->setLabelText(m_stage == ImportProgress::Stage::Reading ? importtexts::reading() : importtexts::writing());
+        if (m_total <= 0) {
+            m_dialog->setRange(0, 0); // still reading, length not known
+        } else {
+            m_dialog->setRange(0, 1000);
+            m_dialog->setValue(static_cast<int>(std::clamp<qint64>(m_done * 1000 / m_total, 0, 1000)));
+        }
+    }
+
     QWidget* m_parent;
-    int m_delay;
-    QElapsedTimer m_clock;
+    WorkerReports& m_reports;
+    QTimer m_timer;
     QPointer<QProgressDialog> m_dialog;
+    ImportProgress::Stage m_stage = ImportProgress::Stage::Reading;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
 };
 
-// Shows each report. Until the progress window is up the window keeps painting but the
-// user's input waits; from then on the progress window takes it, and its 取消 cancels.
-class WindowProgress : public ImportProgress {
+// The import's reports, passed to the window's thread; 取消 passed back.
+class WorkerProgress : public ImportProgress {
 public:
-    explicit WindowProgress(ProgressWindow& window) : m_window(window) {}
+    WorkerProgress(ProgressWindow& window, WorkerReports& reports) : m_window(window), m_reports(reports) {}
     bool report(Stage stage, qint64 done, qint64 total) override
     {
-        m_window.update(stage, done, total);
-        QCoreApplication::processEvents(m_window.shown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        return !m_window.cancelled();
+        m_reports.post([this, stage, done, total] { m_window.update(stage, done, total); });
+        return !m_reports.cancelled();
     }
 
 private:
     ProgressWindow& m_window;
+    WorkerReports& m_reports;
 };
+
+QString workerConnectionName()
+{
+    static QAtomicInteger<int> count;
+    return QStringLiteral("import-%1").arg(count.fetchAndAddRelaxed(1));
+}
 
 } // namespace
 
@@ -78,9 +142,21 @@ ImportRunner::ImportRunner(QWidget* parent, DatabaseConnection& connection, int 
 
 ImportOutcome ImportRunner::run(const QString& path)
 {
-    ProgressWindow window(m_parent, m_delay);
-    WindowProgress progress(window);
-    return importWorkbook(m_connection, path, &progress);
+    WorkerReports reports;
+    ProgressWindow window(m_parent, m_delay, reports);
+    WorkerProgress progress(window, reports);
+    const QString file = m_connection.filePath();
+    ImportOutcome outcome;
+    runOffWindowThread([&] {
+        // A connection belongs to the thread that opened it.
+        try {
+            DatabaseConnection own(file, workerConnectionName());
+            outcome = importWorkbook(own, path, &progress);
+        } catch (const DatabaseError& error) {
+            outcome = {false, importFailureMessage(importtexts::databaseFailed(error.message()))};
+        }
+    });
+    return outcome;
 }
 
 } // namespace kelvaro
