@@ -10,19 +10,23 @@
 #include "books/databaserestore.h"
 #include "books/exporttexts.h"
 #include "books/fileerror.h"
+#include "books/statements.h"
+#include "workerthread.h"
 
-#include <QApplication>
+#include <QAtomicInteger>
 #include <QWidget>
+
+#include <memory>
 
 namespace kelvaro {
 
 namespace {
 
-// A wait cursor while a large book is written or checked.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+QString exportConnectionName()
+{
+    static QAtomicInteger<int> count;
+    return QStringLiteral("export-%1").arg(count.fetchAndAddRelaxed(1));
+}
 
 } // namespace
 
@@ -43,13 +47,22 @@ void DataMaintenance::exportRecipients()
         return;
     QString message;
     {
-        BusyCursor busy;
-        try {
-            const ExportResult result = exportBook(m_recipients, chosen, databasePath());
-            message = result.sheets > 1 ? exporttexts::exportDoneSheets(result.sheets) : exporttexts::exportDone();
-        } catch (const FileError& e) {
-            message = exporttexts::exportFailed(e.message());
-        }
+        // Written on a thread of its own from a connection of its own, the book's search
+        // listed again there; the window paints meanwhile but takes no input.
+        InputHold hold;
+        const QString database = databasePath();
+        const Statement statement = m_recipients.statement();
+        runOffWindowThread([&] {
+            try {
+                DatabaseConnection own(database, exportConnectionName());
+                const ExportResult result = exportStatement(own, statement, chosen);
+                message = result.sheets > 1 ? exporttexts::exportDoneSheets(result.sheets) : exporttexts::exportDone();
+            } catch (const FileError& e) {
+                message = exporttexts::exportFailed(e.message());
+            } catch (const DatabaseError& e) {
+                message = exporttexts::exportFailed(e.message());
+            }
+        });
         // Every listed row was walked: the cursor stands on the last one.
         m_recipients.setCurrentRow(m_recipients.rowCount() - 1);
     }
@@ -62,12 +75,18 @@ void DataMaintenance::backup()
     if (chosen.isEmpty())
         return;
     QString message;
-    try {
-        BusyCursor busy;
-        backupDatabase(databasePath(), chosen);
-        message = exporttexts::backupDone();
-    } catch (const FileError& e) {
-        message = exporttexts::backupFailed(e.message());
+    {
+        // Copying a large book, or waiting for another program's write, takes a while.
+        InputHold hold;
+        const QString database = databasePath();
+        runOffWindowThread([&] {
+            try {
+                backupDatabase(database, chosen);
+                message = exporttexts::backupDone();
+            } catch (const FileError& e) {
+                message = exporttexts::backupFailed(e.message());
+            }
+        });
     }
     m_messages.prompt(m_window, message);
 }
@@ -79,13 +98,18 @@ void DataMaintenance::restore()
         return;
     QString kept;
     try {
-        BusyCursor busy;
-        RestoreCandidate candidate(chosen, databasePath());
+        // The copy and its check, and the replacement, on a thread of their own; the window's
+        // connections are closed and opened again on the window's.
+        InputHold hold;
+        const QString database = databasePath();
+        std::unique_ptr<RestoreCandidate> candidate;
+        runOffWindowThread([&] { candidate = std::make_unique<RestoreCandidate>(chosen, database); });
         // The main connection and the batch windows' own let go of the file; should the
         // replacement fail, they open it again and the program goes on as before.
         ClosedConnections closed;
-        kept = candidate.install();
+        runOffWindowThread([&] { kept = candidate->install(); });
         closed.keepClosed();
+        runOffWindowThread([&] { candidate.reset(); });
     } catch (const FileError& e) {
         m_messages.prompt(m_window, exporttexts::restoreFailed(e.message()));
         return;

@@ -1,5 +1,7 @@
 #include "workerthread.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 
@@ -28,6 +30,45 @@ void runOffWindowThread(const std::function<void()>& work)
     thread->wait();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+InputHold::InputHold()
+{
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+InputHold::~InputHold()
+{
+    QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(this);
+}
+
+bool InputHold::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+        break;
+    default:
+        return false;
+    }
+    if (!watched->isWidgetType())
+        return false;
+    for (QObject* object = watched; object; object = object->parent())
+        if (object == m_except)
+            return false;
+    return true;
 }
 
 void WorkerReports::post(std::function<void()> show)

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QEvent;
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -14,6 +16,22 @@ namespace kelvaro {
 // the user from starting anything that touches the job's data while it runs (an application
 // modal progress window).
 void runOffWindowThread(const std::function<void()>& work);
+
+// While it lives, the user's input to the program's windows is dropped and the wait cursor
+// shows: a job that runs without a window of its own keeps the user from starting another under
+// it. Input to `except` (a progress window, once up) still passes.
+class InputHold : public QObject {
+public:
+    InputHold();
+    ~InputHold() override;
+    void allow(QObject* except) { m_except = except; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QObject* m_except = nullptr;
+};
 
 // What a worker shows in a window and hears back from it. Updates are made on the window's
 // thread; while one waits to be shown, a newer one replaces it, so a worker that reports after

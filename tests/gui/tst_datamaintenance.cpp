@@ -9,7 +9,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QProcess>
 #include <QTabWidget>
 
@@ -84,6 +86,7 @@ private slots:
     void backupDialog_data();
     void backupDialog();
     void backupWhileBatchWindowsHoldTheFile();
+    void backupWaitsWithTheWindowAnswering();
     void wrongRestoreIsRefusedAndTheProgramGoesOn_data();
     void wrongRestoreIsRefusedAndTheProgramGoesOn();
     void restoreThatCannotReplaceReopensTheBooks();
@@ -266,6 +269,31 @@ void TestDataMaintenance::backupWhileBatchWindowsHoldTheFile()
     QCOMPARE(rows.last().first(), QStringLiteral("新来的"));
     QVERIFY(batch->batchQuery()->connection().isOpen());
     QVERIFY(f.window->books().connection().isOpen());
+}
+
+void TestDataMaintenance::backupWaitsWithTheWindowAnswering()
+{
+    // Another program is writing as 数据备份 starts: the backup waits for it on a thread of its
+    // own, and the window's thread, still answering, is where that program finishes.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another program"));
+        other.setDatabaseName(f.db->path());
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY2(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(hold.lastError().text()));
+        QVERIFY(hold.exec(QStringLiteral("INSERT INTO inr (姓名) VALUES ('另一个程序写的')")));
+        bool committed = false;
+        QTimer::singleShot(500, this, [&] { committed = QSqlQuery(other).exec(QStringLiteral("COMMIT")); });
+        const QString path = m_out.filePath(QStringLiteral("waited"));
+        f.messages.nextSaveFileName(path);
+        f.trigger(QStringLiteral("N1"));
+        QVERIFY(committed);
+        QCOMPARE(f.messages.texts(), QStringList{"数据备份成功！"});
+        const QList<QStringList> rows = recipientRows(path + ".bak");
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.last().first(), QStringLiteral("另一个程序写的"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another program"));
 }
 
 void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn_data()

@@ -17,44 +17,18 @@ namespace kelvaro {
 
 namespace {
 
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The progress window, made when the import has run for the delay. Until then the user's
 // input to any window is dropped: the import page must not start a second import, nor the
-// grid change the book, under the running one.
+// grid change the book, under the running one; afterwards the window holds every other.
 class ProgressWindow : public QObject {
 public:
     ProgressWindow(QWidget* parent, int delayMs, WorkerReports& reports) : m_parent(parent), m_reports(reports)
     {
-        qApp->installEventFilter(this);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { show(); });
         m_timer.start(delayMs);
     }
-    ~ProgressWindow() override
-    {
-        qApp->removeEventFilter(this);
-        delete m_dialog;
-    }
+    ~ProgressWindow() override { delete m_dialog; }
 
     // Shows how far the import is, once the window is up.
     void update(ImportProgress::Stage stage, qint64 done, qint64 total)
@@ -69,12 +43,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_dialog && event->type() == QEvent::Hide) {
-            // Only 取消, Esc or the close box hide it before the import ends.
+        // Only 取消, Esc or the close box hide it before the import ends.
+        if (watched == m_dialog && event->type() == QEvent::Hide)
             m_reports.cancel();
-            return false;
-        }
-        return !m_dialog && watched->isWidgetType() && isUserInput(event->type());
+        return false;
     }
 
 private:
@@ -88,8 +60,10 @@ private:
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(0);
+        m_dialog->installEventFilter(this);
         showProgress();
         m_dialog->show();
+        m_hold.allow(m_dialog);
     }
 
     void showProgress()
@@ -105,6 +79,7 @@ private:
 
     QWidget* m_parent;
     WorkerReports& m_reports;
+    InputHold m_hold;
     QTimer m_timer;
     QPointer<QProgressDialog> m_dialog;
     ImportProgress::Stage m_stage = ImportProgress::Stage::Reading;
