@@ -1,7 +1,7 @@
 #include "pageoutput.h"
 
 #include "outputtexts.h"
-#include "pdfdevice.h"
+#include "pagetarget.h"
 
 #include "books/exporttexts.h"
 #include "books/outputfile.h"
@@ -141,14 +141,14 @@ PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const Prin
         return PrintOutcome::CannotStart;
     PrintPage page = source.page(0);
     QSizeF paper = paperSizeMm(page);
-    PdfDevice device(&out, paper);
-    device.setCreator(QStringLiteral("Kelvaro"));
+    const std::unique_ptr<PageTarget> device = pdfWriterTarget(out);
+    device->setPaper(paper);
     QPainter painter;
-    if (!painter.begin(&device))
+    if (!painter.begin(&device->device()))
         return PrintOutcome::CannotStart;
     for (int i = 0;;) {
         paintPage(painter, page, {});
-        if (!device.ok())
+        if (device->failed())
             return PrintOutcome::PageFailed;
         if (++i == source.pageCount)
             break;
@@ -157,9 +157,9 @@ PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const Prin
         page = source.page(i);
         if (paperSizeMm(page) != paper) {
             paper = paperSizeMm(page);
-            device.setPageSizeMm(paper);
+            device->setPaper(paper);
         }
-        if (!device.newPage())
+        if (!device->newPage())
             return PrintOutcome::PageFailed;
     }
     if (!painter.end())

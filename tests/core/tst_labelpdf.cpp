@@ -9,7 +9,8 @@
 #include "printing/labellayout.h"
 #include "printing/labelpipeline.h"
 #include "printing/pageoutput.h"
-#include "printing/pdfdevice.h"
+#include "printing/glyphrundevice.h"
+#include "printing/pagetarget.h"
 #include "printing/shapedtext.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
@@ -353,13 +354,16 @@ void TestLabelPdf::glyphIdsOutsideTheFaceDrawNoOtherGlyph()
     {
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        PdfDevice device(&file, QSizeF(100, 30));
-        QPainter painter(&device);
+        const std::unique_ptr<PageTarget> target = pdfWriterTarget(file);
+        target->setPaper(QSizeF(100, 30));
+        QPainter painter(&target->device());
         painter.setPen(Qt::black);
+        GlyphRunDevice* device = GlyphRunDevice::of(painter);
+        QVERIFY(device);
         for (qsizetype i = 0; i < ids.size(); ++i)
-            device.drawGlyphs(painter, face, {ids[i]}, {QPointF(10 + 80 * i, 60)}, false);
+            device->drawGlyphs(painter, face, {ids[i]}, {QPointF(10 + 80 * i, 60)}, false);
         QVERIFY(painter.end());
-        QVERIFY(device.ok());
+        QVERIFY(!target->failed());
     }
     QString report;
     QVERIFY2(soundToQpdf(pdf, &report), qPrintable(report));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glyphrundevice.h"
+#include "printing/glyphrundevice.h"
 
 #include <QPaintDevice>
 #include <QSizeF>
@@ -9,7 +9,7 @@
 
 class QIODevice;
 
-namespace kelvaro {
+namespace kelvaro::pdf {
 
 class PdfEngine;
 
@@ -46,4 +46,4 @@ private:
     std::unique_ptr<PdfEngine> m_engine;
 };
 
-} // namespace kelvaro
+} // namespace kelvaro::pdf

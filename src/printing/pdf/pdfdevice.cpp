@@ -15,11 +15,7 @@
 #include <cmath>
 #include <vector>
 
-namespace kelvaro {
-
-using pdf::put;
-using pdf::putHex4;
-using pdf::putInt;
+namespace kelvaro::pdf {
 
 namespace {
 
@@ -209,7 +205,7 @@ public:
         const qsizetype n = std::min(glyphs.size(), positions.size());
         if (n == 0 || m_pen.style() == Qt::NoPen)
             return;
-        const pdf::FontSet::Face face = m_fonts.face(font);
+        const FontSet::Face face = m_fonts.face(font);
         const double size = font.pixelSize();
         // A text object holds glyphs of an embedded face; any other glyph goes as its outline:
         // a face that cannot be embedded, Qt's stand-in face of boxes for characters no face
@@ -529,14 +525,14 @@ private:
             m_document.addPage(data, m_pageSizes[size_t(page)]);
     }
 
-    pdf::PdfDocument m_document;
+    PdfDocument m_document;
     std::vector<QSizeF> m_pageSizes; // pt, by page index
     bool m_begun = false;
     bool m_ended = false;
     bool m_unsupported = false;
 
-    pdf::DeflateQueue m_deflate;
-    pdf::FontSet m_fonts;
+    DeflateQueue m_deflate;
+    FontSet m_fonts;
 
     // What the painter holds.
     QTransform m_transform;
@@ -551,11 +547,6 @@ private:
     std::vector<QPainterPath> m_clipped;
     bool m_clipDepth = false;
 };
-
-GlyphRunDevice* GlyphRunDevice::of(const QPainter& painter)
-{
-    return dynamic_cast<GlyphRunDevice*>(painter.device());
-}
 
 PdfDevice::PdfDevice(QIODevice* out, const QSizeF& pageMm) : m_engine(std::make_unique<PdfEngine>(out, pageMm)) {}
 
@@ -615,4 +606,4 @@ int PdfDevice::metric(PaintDeviceMetric metric) const
     }
 }
 
-} // namespace kelvaro
+} // namespace kelvaro::pdf
