@@ -125,12 +125,13 @@ public:
             if (axisAligned(m_transform) && count > 3 && m_transform.type() != QTransform::TxTranslate) {
                 // Many rectangles (a barcode's bars, in modules): the transform once, and
                 // each rectangle in a few digits.
-                m_content += "q ";
+                save();
                 putMatrix(m_transform.m11(), 0, 0, m_transform.m22(), m_transform.dx(), m_transform.dy());
                 m_content += " cm\n";
                 for (int i = 0; i < count; ++i)
                     putRect(rects[i], 4);
-                m_content += "f Q\n";
+                m_content += "f\n";
+                restore();
             } else {
                 bool any = false;
                 for (int i = 0; i < count; ++i) {
@@ -297,8 +298,9 @@ private:
         m_content.clear();
         m_content.reserve(kContentReserve);
         m_emitted = Emitted();
+        m_saved.clear();
         m_clipped.clear();
-        m_clipDepth = false;
+        m_clipOpen = false;
         const QSizeF pt = pageMm / kMmPerInch * 72.0;
         m_pageSizes.push_back(pt);
         // From px at 96 per inch, y downwards from the top-left corner.
@@ -312,9 +314,9 @@ private:
 
     void endPage()
     {
-        if (m_clipDepth)
-            m_content += "Q\n";
-        m_clipDepth = false;
+        if (m_clipOpen)
+            restore();
+        m_clipOpen = false;
         m_deflate.give(std::move(m_content), int(m_pageSizes.size()) - 1);
         m_content = QByteArray();
         writeFinishedPages(false);
@@ -337,6 +339,20 @@ private:
         m_clipEnabled = true;
     }
 
+    // q and Q: a Q puts back the state in force at its q, and so does the record of it.
+    void save()
+    {
+        m_content += "q\n";
+        m_saved.push_back(m_emitted);
+    }
+
+    void restore()
+    {
+        m_content += "Q\n";
+        m_emitted = m_saved.back();
+        m_saved.pop_back();
+    }
+
     // Puts the clip the painter holds into force before a mark: the page's clipped state is
     // one level of q ... Q, which a change of clip closes and opens again.
     void syncClip()
@@ -345,18 +361,17 @@ private:
         const std::vector<QPainterPath>& wanted = m_clipEnabled ? m_clip : none;
         if (wanted == m_clipped)
             return;
-        if (m_clipDepth) {
-            m_content += "Q\n";
-            m_emitted = Emitted();
-            m_clipDepth = false;
+        if (m_clipOpen) {
+            restore();
+            m_clipOpen = false;
         }
         if (!wanted.empty()) {
-            m_content += "q\n";
+            save();
             for (const QPainterPath& path : wanted) {
                 putPath(path);
                 m_content += path.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
             }
-            m_clipDepth = true;
+            m_clipOpen = true;
         }
         m_clipped = wanted;
     }
@@ -544,8 +559,9 @@ private:
     // The page's content and what is in force in it.
     QByteArray m_content;
     Emitted m_emitted;
+    std::vector<Emitted> m_saved; // at each q still open, the outermost first
     std::vector<QPainterPath> m_clipped;
-    bool m_clipDepth = false;
+    bool m_clipOpen = false;
 };
 
 PdfDevice::PdfDevice(QIODevice* out, const QSizeF& pageMm) : m_engine(std::make_unique<PdfEngine>(out, pageMm)) {}
