@@ -1,8 +1,8 @@
 #include "labelpainter.h"
 
+#include "fontmap.h"
 #include "glyphrundevice.h"
 #include "labelbackground.h"
-#include "rawfaces.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -83,7 +83,7 @@ private:
         GlyphRunDevice* device = GlyphRunDevice::of(painter);
         for (const Face& face : faces) {
             if (device) {
-                device->drawGlyphs(painter, face.font, face.glyphs, face.positions, synthesizesBold(face.font));
+                device->drawGlyphs(painter, face.font, face.glyphs, face.positions, fonts::synthesizesBold(face.font));
                 continue;
             }
             QGlyphRun run;

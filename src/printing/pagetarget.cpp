@@ -1,7 +1,5 @@
 #include "pagetarget.h"
 
-#include "pdf/pdfdevice.h"
-
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -32,29 +30,11 @@ private:
     QPagedPaintDevice& m_device;
 };
 
-class PdfWriterTarget final : public PageTarget {
-public:
-    explicit PdfWriterTarget(QIODevice& out) : m_device(&out, QSizeF()) { m_device.setCreator(QStringLiteral("Kelvaro")); }
-
-    QPaintDevice& device() override { return m_device; }
-    void setPaper(const QSizeF& paperMm) override { m_device.setPageSizeMm(paperMm); }
-    bool newPage() override { return m_device.newPage(); }
-    bool failed() const override { return !m_device.ok(); }
-
-private:
-    pdf::PdfDevice m_device;
-};
-
 } // namespace
 
 std::unique_ptr<PageTarget> pagedDeviceTarget(QPagedPaintDevice& device)
 {
     return std::make_unique<PagedDeviceTarget>(device);
-}
-
-std::unique_ptr<PageTarget> pdfWriterTarget(QIODevice& out)
-{
-    return std::make_unique<PdfWriterTarget>(out);
 }
 
 } // namespace kelvaro

@@ -34,7 +34,7 @@ public:
 // A printer or Qt's PDF writer: each page at its paper size, portrait, margins 0.
 std::unique_ptr<PageTarget> pagedDeviceTarget(QPagedPaintDevice& device);
 // The program's own PDF writer onto `out`, in px at 96 per inch from the paper's top-left
-// corner, each page exactly its paper's size.
+// corner, each page exactly its paper's size (made in pdf/, which nothing else here includes).
 std::unique_ptr<PageTarget> pdfWriterTarget(QIODevice& out);
 
 } // namespace kelvaro

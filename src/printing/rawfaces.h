@@ -17,8 +17,5 @@ bool isFileFace(const QRawFont& font);
 QString familyOf(const QRawFont& font);
 // The size of an em in px: the face's pixel size, or for the stand-in the height of its boxes.
 qreal emPx(const QRawFont& font);
-// Whether Qt draws the face emboldened: a bold weight asked of a face that has no bold cut
-// (none of the program's faces has one). A device that draws glyph runs itself must do the same.
-bool synthesizesBold(const QRawFont& font);
 
 } // namespace kelvaro
