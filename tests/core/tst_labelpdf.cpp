@@ -139,6 +139,8 @@ private slots:
     void textOfAnyScriptPrints_data();
     void textOfAnyScriptPrints();
     void glyphIdsOutsideTheFaceDrawNoOtherGlyph();
+    void boldFieldsAreDrawnBold_data();
+    void boldFieldsAreDrawnBold();
 
 private:
     QTemporaryDir m_dir;
@@ -375,6 +377,57 @@ void TestLabelPdf::glyphIdsOutsideTheFaceDrawNoOtherGlyph()
         const int ink = inkIn(page, QRectF(80 * i, 0, 80, 100), kDpi);
         QVERIFY2((ink > 50) == (i == 0), qPrintable(QStringLiteral("glyph %1: %2 dark dots").arg(ids[i]).arg(ink)));
     }
+}
+
+void TestLabelPdf::boldFieldsAreDrawnBold_data()
+{
+    // Fields the label prints bold, in each bold face and size: a caption, a column's value
+    // and the brand line, in 黑体 and 宋体.
+    QTest::addColumn<QString>("component");
+    for (const char* name : {"QRLabel8", "QRDBText1", "QRLabel4", "QRLabel9"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLabelPdf::boldFieldsAreDrawnBold()
+{
+    // One field alone on a label as laid out, and the same glyphs at the same places in the
+    // regular weight of the same faces: none of the faces has a bold cut, so bold is only the
+    // ink the writer adds.
+    QFETCH(QString, component);
+    RowValues recipient = rows()[0];
+    LabelState state;
+    state.date = QStringLiteral("2026-03-05");
+    const LabelLayout laid = layoutLabel(thermalLabel(), ::sender(), recipient, state);
+    const LabelItem* found = laid.item(component);
+    QVERIFY(found && !found->glyphs.isEmpty());
+    QVERIFY(found->font.bold());
+    LabelItem bold = *found, regular = *found;
+    regular.glyphs.clear();
+    for (QGlyphRun run : bold.glyphs) {
+        QVERIFY(run.rawFont().weight() >= QFont::Bold);
+        QFont face(run.rawFont().familyName());
+        face.setPixelSize(int(run.rawFont().pixelSize()));
+        face.setBold(false);
+        const QRawFont plain = QRawFont::fromFont(face);
+        QCOMPARE(plain.familyName(), run.rawFont().familyName());
+        QCOMPARE(plain.fontTable("head"), run.rawFont().fontTable("head")); // the same face
+        QVERIFY(plain.weight() < QFont::Bold);
+        run.setRawFont(plain);
+        regular.glyphs << run;
+    }
+    const LabelLayout boldAlone{laid.shift, {bold}}, regularAlone{laid.shift, {regular}};
+    const QString pdf = m_dir.filePath(QStringLiteral("bold-%1.pdf").arg(component));
+    QString error;
+    QVERIFY2(writePdf(pdf, PrintSource(2, [&](int i) -> PrintPage { return i == 0 ? boldAlone : regularAlone; }), &error),
+             qPrintable(error));
+    constexpr int kDpi = 200;
+    const QImage boldPage = test::poppler::rasterise(pdf, 1, kDpi), regularPage = test::poppler::rasterise(pdf, 2, kDpi);
+    QVERIFY(!boldPage.isNull() && !regularPage.isNull());
+    const QRectF area = bold.ink.isEmpty() ? bold.box : bold.ink;
+    const int boldInk = inkIn(boldPage, area, kDpi), regularInk = inkIn(regularPage, area, kDpi);
+    // Emboldened, these fields take a third more ink or more; a fifth is asked.
+    QVERIFY2(regularInk > 100 && boldInk * 5 > regularInk * 6,
+             qPrintable(QStringLiteral("%1 dark dots bold against %2 regular").arg(boldInk).arg(regularInk)));
 }
 
 QTEST_MAIN(TestLabelPdf)
