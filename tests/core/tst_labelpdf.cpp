@@ -5,6 +5,7 @@
 #include "support/poppler.h"
 #include "support/process.h"
 
+#include "books/outputfile.h"
 #include "printing/fontmap.h"
 #include "printing/labellayout.h"
 #include "printing/labelpipeline.h"
@@ -15,6 +16,8 @@
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
@@ -141,6 +144,8 @@ private slots:
     void glyphIdsOutsideTheFaceDrawNoOtherGlyph();
     void boldFieldsAreDrawnBold_data();
     void boldFieldsAreDrawnBold();
+    void cancelledJobWritesNothing_data();
+    void cancelledJobWritesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -428,6 +433,50 @@ void TestLabelPdf::boldFieldsAreDrawnBold()
     // Emboldened, these fields take a third more ink or more; a fifth is asked.
     QVERIFY2(regularInk > 100 && boldInk * 5 > regularInk * 6,
              qPrintable(QStringLiteral("%1 dark dots bold against %2 regular").arg(boldInk).arg(regularInk)));
+}
+
+void TestLabelPdf::cancelledJobWritesNothing_data()
+{
+    QTest::addColumn<int>("cancelAt"); // pages done when 取消 is pressed
+    const int pages = int(rows().size());
+    QTest::newRow("after the first page") << 1;
+    QTest::newRow("half way") << pages / 2;
+    QTest::newRow("after the last page") << pages;
+}
+
+void TestLabelPdf::cancelledJobWritesNothing()
+{
+    QFETCH(int, cancelAt);
+    // Onto a device that keeps what it is given: not a byte more once the job is cancelled, so
+    // no fonts and no trailer.
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    qint64 atCancel = -1;
+    PrintHooks hooks;
+    hooks.pageDone = [&](int done) {
+        if (done < cancelAt)
+            return true;
+        atCancel = out.size();
+        return false;
+    };
+    QCOMPARE(writeLabelPdf(out, labels(rows()), hooks), PrintOutcome::Stopped);
+    QVERIFY(atCancel >= 0);
+    QCOMPARE(out.size(), atCancel);
+    for (const char* written : {"/FontFile2", "trailer", "%%EOF"})
+        QVERIFY2(!out.data().contains(written), written);
+
+    // Into a named file, as a job's output is written: neither it nor a temporary file remains.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString named = dir.filePath(QStringLiteral("labels.pdf"));
+    {
+        OutputFile file(named);
+        QVERIFY(file.open());
+        hooks.pageDone = [&](int done) { return done < cancelAt; };
+        QCOMPARE(writeLabelPdf(file, labels(rows()), hooks), PrintOutcome::Stopped);
+    }
+    QVERIFY(!QFileInfo::exists(named));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestLabelPdf)

@@ -93,15 +93,20 @@ public:
         if (!m_begun || m_ended)
             return false;
         m_ended = true;
+        // A job given up ends here: no fonts, no trailer, nothing more to the output.
+        if (m_abandoned)
+            return true;
         endPage();
         writeFinishedPages(true);
         m_document.finish(m_fonts, creator, resources());
         return ok();
     }
 
+    void abandon() { m_abandoned = true; }
+
     bool newPage()
     {
-        if (!m_begun || m_ended)
+        if (!m_begun || m_ended || m_abandoned)
             return false;
         endPage();
         beginPage();
@@ -695,6 +700,7 @@ private:
     std::vector<QSizeF> m_pageSizes; // pt, by page index
     bool m_begun = false;
     bool m_ended = false;
+    bool m_abandoned = false;
 
     DeflateQueue m_deflate;
     FontSet m_fonts;
@@ -738,6 +744,11 @@ void PdfDevice::setPageSizeMm(const QSizeF& pageMm)
 bool PdfDevice::newPage()
 {
     return m_engine->newPage();
+}
+
+void PdfDevice::abandon()
+{
+    m_engine->abandon();
 }
 
 bool PdfDevice::ok() const

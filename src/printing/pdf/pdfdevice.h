@@ -33,6 +33,9 @@ public:
     // The size of the pages begun from now on.
     void setPageSizeMm(const QSizeF& pageMm);
     bool newPage();
+    // The job is given up: ending the painter then writes nothing more (no fonts, no trailer),
+    // and what was written is the caller's to throw away.
+    void abandon();
     // False once a write failed.
     bool ok() const;
 

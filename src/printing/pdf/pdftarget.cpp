@@ -16,6 +16,7 @@ public:
     void setPaper(const QSizeF& paperMm) override { m_device.setPageSizeMm(paperMm); }
     bool newPage() override { return m_device.newPage(); }
     bool failed() const override { return !m_device.ok(); }
+    void abandon() override { m_device.abandon(); }
 
 private:
     pdf::PdfDevice m_device;
