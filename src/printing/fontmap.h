@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QRawFont;
+
 namespace kelvaro::fonts {
 
 // The Windows faces the layouts are written for, mapped once at start to installed
@@ -19,5 +21,10 @@ inline QString msSansSerif() { return QStringLiteral("MS Sans Serif"); }
 
 // The installed faces behind the Windows names, in the order they are tried.
 QStringList substitutesOf(const QString& windowsFace);
+
+// Whether Qt draws a face of the layout emboldened: a bold weight asked of a face that has no
+// bold cut (none of the substitutes has one). A device that draws the layout's glyph runs
+// itself is told so with them, and must draw them as bold.
+bool synthesizesBold(const QRawFont& font);
 
 } // namespace kelvaro::fonts

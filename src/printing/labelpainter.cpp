@@ -1,11 +1,10 @@
 #include "labelpainter.h"
 
+#include "fontmap.h"
 #include "glyphrundevice.h"
 #include "labelbackground.h"
-#include "pdffonts.h"
 
 #include <QBrush>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -84,7 +83,7 @@ private:
         GlyphRunDevice* device = GlyphRunDevice::of(painter);
         for (const Face& face : faces) {
             if (device) {
-                device->drawGlyphs(painter, face.font, face.glyphs, face.positions, pdf::synthesizesBold(face.font));
+                device->drawGlyphs(painter, face.font, face.glyphs, face.positions, fonts::synthesizesBold(face.font));
                 continue;
             }
             QGlyphRun run;
@@ -185,9 +184,9 @@ void fill(QPainter& painter, const QRectF& rect, Qt::GlobalColor color)
 // A symbol's bars in one fill. A PDF writer gets them in whole modules, a rectangle each, which
 // it writes as a few digits apiece; a raster device fills them as it always did, as one shape
 // in layout px, since it rounds the edges of rectangles and of shapes each its own way.
-void drawBars(QPainter& painter, const LabelItem& item, bool pdf)
+void drawBars(QPainter& painter, const LabelItem& item, bool shapes)
 {
-    if (pdf) {
+    if (shapes) {
         painter.setBrush(brushOf(Qt::black));
         painter.save();
         painter.translate(item.symbol.topLeft());
@@ -254,9 +253,8 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
     }
 
     GlyphBatch glyphs;
-    const QPaintEngine* engine = painter.paintEngine();
-    const bool pdf = (engine && engine->type() == QPaintEngine::Pdf) || GlyphRunDevice::of(painter);
-    ClippedBlocks blocks(pdf);
+    const bool shapes = writesShapes(painter);
+    ClippedBlocks blocks(shapes);
     // Before a white fill: whatever waits that could be under it.
     const auto clearUnder = [&](const QRectF& area) {
         glyphs.flushUnder(painter, area);
@@ -301,7 +299,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             clearUnder(item.quietZone);
             fill(painter, item.quietZone, Qt::white);
         }
-        drawBars(painter, item, pdf);
+        drawBars(painter, item, shapes);
     }
     glyphs.flush(painter);
     blocks.flush(painter);

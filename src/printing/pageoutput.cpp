@@ -1,34 +1,25 @@
 #include "pageoutput.h"
 
 #include "outputtexts.h"
-#include "pdfdevice.h"
+#include "pagetarget.h"
 
 #include "books/exporttexts.h"
 #include "books/outputfile.h"
 
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace kelvaro {
 
 namespace {
-
-QPageLayout paperLayout(const QSizeF& paperMm)
-{
-    // A custom size goes in as width x length, portrait: a landscape custom size comes out
-    // rotated. ExactMatch keeps a size near a standard one from being snapped to it.
-    const QPageSize size(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
 
 void setError(QString* error, const QString& message)
 {
@@ -57,6 +48,50 @@ bool failOutput(OutputFile& file, const QString& notMade, QString* error)
     return false;
 }
 
+// The one page loop of every job: each page at its paper size, its origin at the paper's. A
+// job that stops early is abandoned with the painter still open, so that ending it throws
+// the pages away (a PDF of ours gets no fonts and no trailer, a printer no job).
+PrintOutcome paintPages(PageTarget& target, const PrintSource& source, const PaintOptions& options, const PrintHooks& hooks)
+{
+    if (source.pageCount < 1)
+        return PrintOutcome::CannotStart;
+    PrintPage page = source.page(0);
+    QSizeF paper = paperSizeMm(page);
+    target.setPaper(paper);
+    QPainter painter;
+    if (!painter.begin(&target.device()))
+        return PrintOutcome::CannotStart;
+    const auto stop = [&](PrintOutcome outcome) {
+        if (hooks.abandon)
+            hooks.abandon();
+        target.abandon();
+        painter.end();
+        return outcome;
+    };
+    for (int i = 0;;) {
+        painter.save();
+        painter.translate(-target.paperOrigin());
+        paintPage(painter, page, options);
+        painter.restore();
+        if (target.failed())
+            return stop(PrintOutcome::PageFailed);
+        if (++i == source.pageCount)
+            break;
+        if (hooks.pageDone && !hooks.pageDone(i))
+            return stop(PrintOutcome::Stopped);
+        page = source.page(i);
+        if (paperSizeMm(page) != paper) {
+            paper = paperSizeMm(page);
+            target.setPaper(paper);
+        }
+        if (!target.newPage())
+            return stop(PrintOutcome::PageFailed);
+    }
+    if (hooks.pageDone && !hooks.pageDone(source.pageCount))
+        return stop(PrintOutcome::Stopped);
+    return painter.end() && !target.failed() ? PrintOutcome::Printed : PrintOutcome::PageFailed;
+}
+
 } // namespace
 
 PageSource singlePage(PageLayout page)
@@ -73,42 +108,8 @@ PrintSource::PrintSource(PageSource waybills) : pageCount(waybills.pageCount)
 PrintOutcome printPages(QPagedPaintDevice& device, const PrintSource& source, const PaintOptions& options,
                         const PrintHooks& hooks)
 {
-    if (source.pageCount < 1)
-        return PrintOutcome::CannotStart;
-    PrintPage page = source.page(0);
-    QSizeF paper = paperSizeMm(page);
-    device.setPageLayout(paperLayout(paper));
-    QPainter painter;
-    if (!painter.begin(&device))
-        return PrintOutcome::CannotStart;
-    const auto stop = [&](PrintOutcome outcome) {
-        if (hooks.abandon)
-            hooks.abandon();
-        painter.end();
-        return outcome;
-    };
-    for (int i = 0;;) {
-        // Whatever margins the device keeps, the page's origin is the paper's origin.
-        const QRect paintRect = device.pageLayout().paintRectPixels(device.logicalDpiX());
-        painter.save();
-        painter.translate(-paintRect.topLeft());
-        paintPage(painter, page, options);
-        painter.restore();
-        if (++i == source.pageCount)
-            break;
-        if (hooks.pageDone && !hooks.pageDone(i))
-            return stop(PrintOutcome::Stopped);
-        page = source.page(i);
-        if (paperSizeMm(page) != paper) {
-            paper = paperSizeMm(page);
-            device.setPageLayout(paperLayout(paper));
-        }
-        if (!device.newPage())
-            return stop(PrintOutcome::PageFailed);
-    }
-    if (hooks.pageDone && !hooks.pageDone(source.pageCount))
-        return stop(PrintOutcome::Stopped);
-    return painter.end() ? PrintOutcome::Printed : PrintOutcome::PageFailed;
+    const std::unique_ptr<PageTarget> target = pagedDeviceTarget(device);
+    return paintPages(*target, source, options, hooks);
 }
 
 bool printPages(QPagedPaintDevice& device, const PrintSource& source, const PaintOptions& options)
@@ -137,36 +138,8 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options, int d
 // Labels go to our own PDF device: their texts are shaped glyphs, which it writes as they are.
 PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const PrintHooks& hooks)
 {
-    if (source.pageCount < 1)
-        return PrintOutcome::CannotStart;
-    PrintPage page = source.page(0);
-    QSizeF paper = paperSizeMm(page);
-    PdfDevice device(&out, paper);
-    device.setCreator(QStringLiteral("Kelvaro"));
-    QPainter painter;
-    if (!painter.begin(&device))
-        return PrintOutcome::CannotStart;
-    for (int i = 0;;) {
-        paintPage(painter, page, {});
-        if (!device.ok())
-            return PrintOutcome::PageFailed;
-        if (++i == source.pageCount)
-            break;
-        if (hooks.pageDone && !hooks.pageDone(i))
-            return PrintOutcome::Stopped;
-        page = source.page(i);
-        if (paperSizeMm(page) != paper) {
-            paper = paperSizeMm(page);
-            device.setPageSizeMm(paper);
-        }
-        if (!device.newPage())
-            return PrintOutcome::PageFailed;
-    }
-    if (!painter.end())
-        return PrintOutcome::PageFailed;
-    if (hooks.pageDone && !hooks.pageDone(source.pageCount))
-        return PrintOutcome::Stopped;
-    return PrintOutcome::Printed;
+    const std::unique_ptr<PageTarget> target = pdfWriterTarget(out);
+    return paintPages(*target, source, {}, hooks);
 }
 
 bool writePdf(const QString& path, const PrintSource& source, QString* error)

@@ -62,7 +62,8 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options = {}, 
 // failure the message says why, in the program's words.
 bool writePdf(const QString& path, const PrintSource& source, QString* error = nullptr);
 // Labels (pages that are all LabelLayout) as a PDF of our own device onto `out`, with the
-// hooks of a watched job (abandon is not called: the caller throws the output away).
+// hooks of a watched job. A job that stops early writes nothing more once it stops (no fonts,
+// no trailer): what it wrote is the caller's to throw away.
 PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& labels, const PrintHooks& hooks);
 bool writePng(const QString& path, const QImage& image, QString* error = nullptr);
 

@@ -1,8 +1,10 @@
 #include "pagepainter.h"
 
 #include "backgroundpicture.h"
+#include "glyphrundevice.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace kelvaro {
@@ -13,6 +15,12 @@ qreal deviceScale(const QPainter& painter, const PaintOptions& options)
         return *options.scale;
     const QPaintDevice* device = painter.device();
     return device ? device->logicalDpiX() / units::kPxPerInch : 1.0;
+}
+
+bool writesShapes(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    return (engine && engine->type() == QPaintEngine::Pdf) || GlyphRunDevice::of(painter);
 }
 
 void drawMemoBox(QPainter& painter, const QRectF& box)

@@ -28,6 +28,11 @@ struct PaintOptions {
 // Device units per layout px: the options' scale, or the device's resolution over 96 dpi.
 qreal deviceScale(const QPainter& painter, const PaintOptions& options);
 
+// Whether the painter's device writes shapes as shapes (a PDF of Qt's writer, of a printer fed
+// PDF or of the program's own), rather than rounding each edge to its dots: clip paths and
+// rectangles then cut alike, and many marks may go out as one.
+bool writesShapes(const QPainter& painter);
+
 // The look of a read-only memo on screen: white, with a thin sunken edge.
 void drawMemoBox(QPainter& painter, const QRectF& box);
 

@@ -5,15 +5,19 @@
 #include "support/poppler.h"
 #include "support/process.h"
 
+#include "books/outputfile.h"
 #include "printing/fontmap.h"
 #include "printing/labellayout.h"
 #include "printing/labelpipeline.h"
 #include "printing/pageoutput.h"
-#include "printing/pdfdevice.h"
+#include "printing/glyphrundevice.h"
+#include "printing/pagetarget.h"
 #include "printing/shapedtext.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
@@ -138,6 +142,10 @@ private slots:
     void textOfAnyScriptPrints_data();
     void textOfAnyScriptPrints();
     void glyphIdsOutsideTheFaceDrawNoOtherGlyph();
+    void boldFieldsAreDrawnBold_data();
+    void boldFieldsAreDrawnBold();
+    void cancelledJobWritesNothing_data();
+    void cancelledJobWritesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -353,13 +361,16 @@ void TestLabelPdf::glyphIdsOutsideTheFaceDrawNoOtherGlyph()
     {
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        PdfDevice device(&file, QSizeF(100, 30));
-        QPainter painter(&device);
+        const std::unique_ptr<PageTarget> target = pdfWriterTarget(file);
+        target->setPaper(QSizeF(100, 30));
+        QPainter painter(&target->device());
         painter.setPen(Qt::black);
+        GlyphRunDevice* device = GlyphRunDevice::of(painter);
+        QVERIFY(device);
         for (qsizetype i = 0; i < ids.size(); ++i)
-            device.drawGlyphs(painter, face, {ids[i]}, {QPointF(10 + 80 * i, 60)}, false);
+            device->drawGlyphs(painter, face, {ids[i]}, {QPointF(10 + 80 * i, 60)}, false);
         QVERIFY(painter.end());
-        QVERIFY(device.ok());
+        QVERIFY(!target->failed());
     }
     QString report;
     QVERIFY2(soundToQpdf(pdf, &report), qPrintable(report));
@@ -371,6 +382,101 @@ void TestLabelPdf::glyphIdsOutsideTheFaceDrawNoOtherGlyph()
         const int ink = inkIn(page, QRectF(80 * i, 0, 80, 100), kDpi);
         QVERIFY2((ink > 50) == (i == 0), qPrintable(QStringLiteral("glyph %1: %2 dark dots").arg(ids[i]).arg(ink)));
     }
+}
+
+void TestLabelPdf::boldFieldsAreDrawnBold_data()
+{
+    // Fields the label prints bold, in each bold face and size: a caption, a column's value
+    // and the brand line, in 黑体 and 宋体.
+    QTest::addColumn<QString>("component");
+    for (const char* name : {"QRLabel8", "QRDBText1", "QRLabel4", "QRLabel9"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLabelPdf::boldFieldsAreDrawnBold()
+{
+    // One field alone on a label as laid out, and the same glyphs at the same places in the
+    // regular weight of the same faces: none of the faces has a bold cut, so bold is only the
+    // ink the writer adds.
+    QFETCH(QString, component);
+    RowValues recipient = rows()[0];
+    LabelState state;
+    state.date = QStringLiteral("2026-03-05");
+    const LabelLayout laid = layoutLabel(thermalLabel(), ::sender(), recipient, state);
+    const LabelItem* found = laid.item(component);
+    QVERIFY(found && !found->glyphs.isEmpty());
+    QVERIFY(found->font.bold());
+    LabelItem bold = *found, regular = *found;
+    regular.glyphs.clear();
+    for (QGlyphRun run : bold.glyphs) {
+        QVERIFY(run.rawFont().weight() >= QFont::Bold);
+        QFont face(run.rawFont().familyName());
+        face.setPixelSize(int(run.rawFont().pixelSize()));
+        face.setBold(false);
+        const QRawFont plain = QRawFont::fromFont(face);
+        QCOMPARE(plain.familyName(), run.rawFont().familyName());
+        QCOMPARE(plain.fontTable("head"), run.rawFont().fontTable("head")); // the same face
+        QVERIFY(plain.weight() < QFont::Bold);
+        run.setRawFont(plain);
+        regular.glyphs << run;
+    }
+    const LabelLayout boldAlone{laid.shift, {bold}}, regularAlone{laid.shift, {regular}};
+    const QString pdf = m_dir.filePath(QStringLiteral("bold-%1.pdf").arg(component));
+    QString error;
+    QVERIFY2(writePdf(pdf, PrintSource(2, [&](int i) -> PrintPage { return i == 0 ? boldAlone : regularAlone; }), &error),
+             qPrintable(error));
+    constexpr int kDpi = 200;
+    const QImage boldPage = test::poppler::rasterise(pdf, 1, kDpi), regularPage = test::poppler::rasterise(pdf, 2, kDpi);
+    QVERIFY(!boldPage.isNull() && !regularPage.isNull());
+    const QRectF area = bold.ink.isEmpty() ? bold.box : bold.ink;
+    const int boldInk = inkIn(boldPage, area, kDpi), regularInk = inkIn(regularPage, area, kDpi);
+    // Emboldened, these fields take a third more ink or more; a fifth is asked.
+    QVERIFY2(regularInk > 100 && boldInk * 5 > regularInk * 6,
+             qPrintable(QStringLiteral("%1 dark dots bold against %2 regular").arg(boldInk).arg(regularInk)));
+}
+
+void TestLabelPdf::cancelledJobWritesNothing_data()
+{
+    QTest::addColumn<int>("cancelAt"); // pages done when 取消 is pressed
+    const int pages = int(rows().size());
+    QTest::newRow("after the first page") << 1;
+    QTest::newRow("half way") << pages / 2;
+    QTest::newRow("after the last page") << pages;
+}
+
+void TestLabelPdf::cancelledJobWritesNothing()
+{
+    QFETCH(int, cancelAt);
+    // Onto a device that keeps what it is given: not a byte more once the job is cancelled, so
+    // no fonts and no trailer.
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    qint64 atCancel = -1;
+    PrintHooks hooks;
+    hooks.pageDone = [&](int done) {
+        if (done < cancelAt)
+            return true;
+        atCancel = out.size();
+        return false;
+    };
+    QCOMPARE(writeLabelPdf(out, labels(rows()), hooks), PrintOutcome::Stopped);
+    QVERIFY(atCancel >= 0);
+    QCOMPARE(out.size(), atCancel);
+    for (const char* written : {"/FontFile2", "trailer", "%%EOF"})
+        QVERIFY2(!out.data().contains(written), written);
+
+    // Into a named file, as a job's output is written: neither it nor a temporary file remains.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString named = dir.filePath(QStringLiteral("labels.pdf"));
+    {
+        OutputFile file(named);
+        QVERIFY(file.open());
+        hooks.pageDone = [&](int done) { return done < cancelAt; };
+        QCOMPARE(writeLabelPdf(file, labels(rows()), hooks), PrintOutcome::Stopped);
+    }
+    QVERIFY(!QFileInfo::exists(named));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestLabelPdf)

@@ -43,20 +43,37 @@ QList<QSizeF> pageSizes(const QString& pdf)
     return sizes;
 }
 
-QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop)
+namespace {
+
+QImage runPdftoppm(const QString& pdf, int page, int dpi, const QRect& crop, bool gray)
 {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    QStringList arguments = {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                             QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile")};
+    QStringList arguments = {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                             QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile")};
+    if (gray)
+        arguments.prepend(QStringLiteral("-gray"));
     if (!crop.isNull())
         arguments << QStringLiteral("-x") << QString::number(crop.x()) << QStringLiteral("-y") << QString::number(crop.y())
                   << QStringLiteral("-W") << QString::number(crop.width()) << QStringLiteral("-H") << QString::number(crop.height());
     const ProcessResult result = runProgram(QStringLiteral("pdftoppm"), arguments << pdf << prefix);
     if (result.code != 0)
         return {};
-    const QImage image(prefix + QStringLiteral(".pgm"));
+    return QImage(prefix + (gray ? QStringLiteral(".pgm") : QStringLiteral(".ppm")));
+}
+
+} // namespace
+
+QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop)
+{
+    const QImage image = runPdftoppm(pdf, page, dpi, crop, true);
     return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+QImage rasteriseColour(const QString& pdf, int page, int dpi)
+{
+    const QImage image = runPdftoppm(pdf, page, dpi, {}, false);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace poppler

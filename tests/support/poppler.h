@@ -31,6 +31,8 @@ QList<QSizeF> pageSizes(const QString& pdf);
 // One page (1-based) as an 8-bit grey image at `dpi`, from pdftoppm; null on failure. With a
 // crop (in pixels at that resolution, from the page's top-left corner), only that part.
 QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop = {});
+// The same in colour (RGB32).
+QImage rasteriseColour(const QString& pdf, int page, int dpi);
 
 } // namespace poppler
 } // namespace kelvaro::test

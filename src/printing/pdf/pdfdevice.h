@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glyphrundevice.h"
+#include "printing/glyphrundevice.h"
 
 #include <QPaintDevice>
 #include <QSizeF>
@@ -9,16 +9,17 @@
 
 class QIODevice;
 
-namespace kelvaro {
+namespace kelvaro::pdf {
 
 class PdfEngine;
 
-// A PDF 1.4 writer as a paint device, for pages of rectangles, paths, clips and shaped text:
-// compact page content (one text object per face and run of glyphs, glyph ids with short
-// numbers), each page deflated on worker threads while the next is painted, and the faces
-// embedded at the end as subsets. The device's units are px at 96 per inch from the page's
-// top-left corner; the page size is exact. Images cannot be drawn on it: a page that paints
-// one fails (see ok()).
+// A PDF 1.4 writer as a paint device, for pages of rectangles, paths, clips, pictures and
+// shaped text: compact page content (one text object per face and run of glyphs, glyph ids
+// with short numbers), each page deflated on worker threads while the next is painted, and
+// the faces embedded at the end as subsets. It draws solid colours with their alpha itself and
+// leaves gradients, patterns and the painter's opacity to QPainter, which hands them over as
+// pictures. The device's units are px at 96 per inch from the page's top-left corner; the page
+// size is exact.
 //
 // Painting begins the first page; newPage() ends one and begins the next; ending the painter
 // writes the fonts, the page tree and the cross-reference table. The output device is written
@@ -32,7 +33,10 @@ public:
     // The size of the pages begun from now on.
     void setPageSizeMm(const QSizeF& pageMm);
     bool newPage();
-    // False once a write failed or something was painted that this device cannot write.
+    // The job is given up: ending the painter then writes nothing more (no fonts, no trailer),
+    // and what was written is the caller's to throw away.
+    void abandon();
+    // False once a write failed.
     bool ok() const;
 
     QPaintEngine* paintEngine() const override;
@@ -46,4 +50,4 @@ private:
     std::unique_ptr<PdfEngine> m_engine;
 };
 
-} // namespace kelvaro
+} // namespace kelvaro::pdf

@@ -9,16 +9,13 @@
 
 namespace kelvaro::pdf {
 
-// Whether Qt draws this face emboldened: a bold weight asked of a face that has no bold cut.
-bool synthesizesBold(const QRawFont& font);
-
 // The faces a PDF's texts are drawn in, each embedded at the end as a subset of the glyphs it
 // drew: a TrueType face as a CIDFontType2 font under Identity-H whose character codes are the
 // face's own glyph ids (so a text is written as the glyph ids the layout shaped), with its
 // widths and a ToUnicode map from the face's cmap, so that text extraction reads the words.
 // A face of another kind (CFF outlines, bitmaps) cannot be embedded so; its glyphs are drawn
 // as outlines, as are the glyphs of Qt's stand-in face for characters no face has (see
-// rawfaces.h). Raw fonts belong to the thread that made them: used on the writing thread only.
+// printing/rawfaces.h). Raw fonts belong to the thread that made them: used on the writing thread only.
 class FontSet {
 public:
     struct Face {

@@ -1,6 +1,7 @@
 #include "pdffonts.h"
 #include "pdfsyntax.h"
-#include "rawfaces.h"
+
+#include "printing/rawfaces.h"
 
 #include <QFile>
 #include <QFont>
@@ -270,22 +271,6 @@ QByteArray subsetTag(int number, const QByteArray& name)
 }
 
 } // namespace
-
-bool synthesizesBold(const QRawFont& font)
-{
-    if (font.weight() < QFont::Bold)
-        return false;
-    // Raw fonts belong to the thread that made them, as does this memo.
-    thread_local std::vector<std::pair<QRawFont, bool>> known;
-    for (const auto& [f, bold] : known)
-        if (f == font)
-            return bold;
-    const QByteArray os2 = font.fontTable("OS/2");
-    const QByteArray head = font.fontTable("head");
-    const bool boldCut = (os2.size() >= 6 && u16(os2, 4) >= 700) || (head.size() >= 46 && (u16(head, 44) & 1));
-    known.emplace_back(font, !boldCut);
-    return !boldCut;
-}
 
 FontSet::Face FontSet::face(const QRawFont& font)
 {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QIODevice>
+#include <QImage>
 
 namespace kelvaro::pdf {
 
@@ -13,8 +14,8 @@ namespace {
 
 // Objects with fixed numbers; the rest are numbered as they are written.
 constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4, kFirstFree = 5;
-// The fonts, compressed once, at zlib's default level.
-constexpr int kFontDeflateLevel = 6;
+// The fonts and pictures, compressed once, at zlib's default level.
+constexpr int kDeflateLevel = 6;
 // The output is handed to the device in pieces of this size.
 constexpr qsizetype kWriteChunk = 256 * 1024;
 
@@ -44,7 +45,38 @@ void PdfDocument::addPage(const QByteArray& deflatedContent, const QSizeF& sizeP
     writeObject(object, dictionary);
 }
 
-void PdfDocument::finish(const FontSet& fonts, const QString& creator)
+int PdfDocument::addImage(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const int w = argb.width(), h = argb.height();
+    QByteArray rgb(qsizetype(w) * h * 3, Qt::Uninitialized), alpha(qsizetype(w) * h, Qt::Uninitialized);
+    bool seeThrough = false;
+    char* c = rgb.data();
+    char* a = alpha.data();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            *c++ = char(qRed(line[x]));
+            *c++ = char(qGreen(line[x]));
+            *c++ = char(qBlue(line[x]));
+            *a++ = char(qAlpha(line[x]));
+            seeThrough |= qAlpha(line[x]) != 255;
+        }
+    }
+    const QByteArray size = "/Type /XObject /Subtype /Image /Width " + QByteArray::number(w) + " /Height " + QByteArray::number(h) +
+                            " /BitsPerComponent 8 /Filter /FlateDecode";
+    QByteArray dictionary = size + " /ColorSpace /DeviceRGB";
+    if (seeThrough) {
+        const int mask = newObject();
+        writeStream(mask, size + " /ColorSpace /DeviceGray", deflate(alpha, kDeflateLevel));
+        dictionary += " /SMask " + QByteArray::number(mask) + " 0 R";
+    }
+    const int object = newObject();
+    writeStream(object, dictionary, deflate(rgb, kDeflateLevel));
+    return object;
+}
+
+void PdfDocument::finish(const FontSet& fonts, const QString& creator, const QByteArray& moreResources)
 {
     const std::vector<int> fontObjects = fonts.write(
         [&](const QByteArray& dictionary, const QByteArray* stream) {
@@ -55,8 +87,8 @@ void PdfDocument::finish(const FontSet& fonts, const QString& creator)
                 writeObject(number, dictionary);
             return number;
         },
-        [](const QByteArray& data) { return deflate(data, kFontDeflateLevel); });
-    QByteArray resources = "/ProcSet [/PDF /Text] /Font <<";
+        [](const QByteArray& data) { return deflate(data, kDeflateLevel); });
+    QByteArray resources = "/ProcSet [/PDF /Text /ImageC] " + moreResources + " /Font <<";
     for (size_t f = 0; f < fontObjects.size(); ++f) {
         if (!fontObjects[f])
             continue;

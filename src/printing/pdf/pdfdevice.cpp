@@ -6,20 +6,22 @@
 #include "pdfsyntax.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmap>
 #include <QTextItem>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <tuple>
 #include <vector>
 
-namespace kelvaro {
-
-using pdf::put;
-using pdf::putHex4;
-using pdf::putInt;
+namespace kelvaro::pdf {
 
 namespace {
 
@@ -46,6 +48,19 @@ double lengthScale(const QTransform& t)
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
+// What the writer draws itself: shapes under any affine transform, solid colours with their
+// alpha, and pictures. QPainter draws the rest (gradients, patterns and textures, pens of
+// those, the painter's opacity, perspective) as a picture of the mark at the device's
+// resolution and hands that over. A reader smooths every edge it draws.
+constexpr QPaintEngine::PaintEngineFeatures kFeatures = QPaintEngine::PrimitiveTransform | QPaintEngine::PainterPaths |
+                                                      QPaintEngine::PixmapTransform | QPaintEngine::AlphaBlend |
+                                                      QPaintEngine::Antialiasing;
+
+int alphaOf(const QColor& colour, double opacity = 1)
+{
+    return int(std::lround(colour.alphaF() * opacity * 255));
+}
+
 } // namespace
 
 // The paint engine does the writing: the document's objects in order, a page's content as it
@@ -53,7 +68,7 @@ double lengthScale(const QTransform& t)
 class PdfEngine : public QPaintEngine {
 public:
     PdfEngine(QIODevice* out, const QSizeF& size)
-        : QPaintEngine(QPaintEngine::AllFeatures), m_document(out), m_deflate(kDeflateWorkers, kPagesWaiting, kDeflateLevel)
+        : QPaintEngine(kFeatures), m_document(out), m_deflate(kDeflateWorkers, kPagesWaiting, kDeflateLevel)
     {
         pageMm = size;
     }
@@ -61,7 +76,7 @@ public:
     QString creator;
     QSizeF pageMm; // of the pages begun from now on
 
-    bool ok() const { return !m_document.failed() && !m_unsupported; }
+    bool ok() const { return !m_document.failed(); }
 
     bool begin(QPaintDevice*) override
     {
@@ -78,15 +93,20 @@ public:
         if (!m_begun || m_ended)
             return false;
         m_ended = true;
+        // A job given up ends here: no fonts, no trailer, nothing more to the output.
+        if (m_abandoned)
+            return true;
         endPage();
         writeFinishedPages(true);
-        m_document.finish(m_fonts, creator);
+        m_document.finish(m_fonts, creator, resources());
         return ok();
     }
 
+    void abandon() { m_abandoned = true; }
+
     bool newPage()
     {
-        if (!m_begun || m_ended)
+        if (!m_begun || m_ended || m_abandoned)
             return false;
         endPage();
         beginPage();
@@ -115,6 +135,8 @@ public:
         }
         if (flags & DirtyClipEnabled)
             m_clipEnabled = state.isClipEnabled();
+        if (flags & DirtyOpacity)
+            m_opacity = state.opacity();
     }
 
     void drawRects(const QRectF* rects, int count) override
@@ -125,16 +147,17 @@ public:
             return;
         syncClip();
         if (fill) {
-            setFill(m_brush.color());
+            setFill(m_brush.color(), alphaOf(m_brush.color()));
             if (axisAligned(m_transform) && count > 3 && m_transform.type() != QTransform::TxTranslate) {
                 // Many rectangles (a barcode's bars, in modules): the transform once, and
                 // each rectangle in a few digits.
-                m_content += "q ";
+                save();
                 putMatrix(m_transform.m11(), 0, 0, m_transform.m22(), m_transform.dx(), m_transform.dy());
                 m_content += " cm\n";
                 for (int i = 0; i < count; ++i)
                     putRect(rects[i], 4);
-                m_content += "f Q\n";
+                m_content += "f\n";
+                restore();
             } else {
                 bool any = false;
                 for (int i = 0; i < count; ++i) {
@@ -167,7 +190,7 @@ public:
             return;
         syncClip();
         if (m_brush.style() != Qt::NoBrush) {
-            setFill(m_brush.color());
+            setFill(m_brush.color(), alphaOf(m_brush.color()));
             putPath(m_transform.map(path));
             m_content += path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n";
         }
@@ -194,14 +217,28 @@ public:
         drawPath(path);
     }
 
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { m_unsupported = true; }
+    void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF& sr) override
+    {
+        drawPicture(r, pixmap.cacheKey(), sr, [&] { return pixmap.toImage(); });
+    }
 
-    // Text handed over as characters: drawn as the outlines of the font's glyphs.
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override
+    {
+        drawPicture(r, image.cacheKey(), sr, [&] { return image; });
+    }
+
+    // Text handed over as characters: drawn as the outlines of the font's glyphs. A pen of a
+    // gradient or a pattern goes to QPainter, which fills the outlines with its brush.
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
+        if (m_pen.brush().style() != Qt::SolidPattern) {
+            QPaintEngine::drawTextItem(p, item);
+            return;
+        }
+        // QPainter hands text over as it is, under its opacity.
         QPainterPath path;
         path.addText(p, item.font(), item.text());
-        fillWithPen(path);
+        fillWithPen(path, m_opacity);
     }
 
     void drawGlyphs(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions, bool bold)
@@ -209,7 +246,7 @@ public:
         const qsizetype n = std::min(glyphs.size(), positions.size());
         if (n == 0 || m_pen.style() == Qt::NoPen)
             return;
-        const pdf::FontSet::Face face = m_fonts.face(font);
+        const FontSet::Face face = m_fonts.face(font);
         const double size = font.pixelSize();
         // A text object holds glyphs of an embedded face; any other glyph goes as its outline:
         // a face that cannot be embedded, Qt's stand-in face of boxes for characters no face
@@ -220,18 +257,19 @@ public:
             QPainterPath outlines;
             for (qsizetype i = 0; i < n; ++i)
                 outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
-            fillWithPen(outlines);
+            fillWithPen(outlines, m_opacity);
             return;
         }
         syncClip();
         m_fonts.use(face.number, glyphs.constData(), n);
+        // The painter does not see these glyphs: its opacity is ours to apply.
         const QColor colour = m_pen.color();
-        setFill(colour);
+        setFill(colour, alphaOf(colour, m_opacity));
         if (bold) {
             // Fill and stroke: the outline grows by half the stroke on each side, in all as
             // much as Qt's PDF writer widens a glyph it emboldens (it draws the glyph a second
             // time half the face's line thickness to the left).
-            setStroke(colour);
+            setStroke(colour, alphaOf(colour, m_opacity));
             setLineWidth(0.5 * font.lineThickness() * lengthScale(m_transform));
             setTextRender(2);
         } else {
@@ -289,9 +327,13 @@ private:
     struct Emitted {
         QRgb fill = qRgb(0, 0, 0);
         QRgb stroke = qRgb(0, 0, 0);
+        int fillAlpha = 255;
+        int strokeAlpha = 255;
         double lineWidth = 1;
         int textRender = 0;
         int lineJoin = 0;
+        int lineCap = 0;
+        QByteArray dash = "[] 0";
     };
 
     // --- the page's content
@@ -301,8 +343,9 @@ private:
         m_content.clear();
         m_content.reserve(kContentReserve);
         m_emitted = Emitted();
+        m_saved.clear();
         m_clipped.clear();
-        m_clipDepth = false;
+        m_clipOpen = false;
         const QSizeF pt = pageMm / kMmPerInch * 72.0;
         m_pageSizes.push_back(pt);
         // From px at 96 per inch, y downwards from the top-left corner.
@@ -316,9 +359,9 @@ private:
 
     void endPage()
     {
-        if (m_clipDepth)
-            m_content += "Q\n";
-        m_clipDepth = false;
+        if (m_clipOpen)
+            restore();
+        m_clipOpen = false;
         m_deflate.give(std::move(m_content), int(m_pageSizes.size()) - 1);
         m_content = QByteArray();
         writeFinishedPages(false);
@@ -341,6 +384,20 @@ private:
         m_clipEnabled = true;
     }
 
+    // q and Q: a Q puts back the state in force at its q, and so does the record of it.
+    void save()
+    {
+        m_content += "q\n";
+        m_saved.push_back(m_emitted);
+    }
+
+    void restore()
+    {
+        m_content += "Q\n";
+        m_emitted = m_saved.back();
+        m_saved.pop_back();
+    }
+
     // Puts the clip the painter holds into force before a mark: the page's clipped state is
     // one level of q ... Q, which a change of clip closes and opens again.
     void syncClip()
@@ -349,18 +406,17 @@ private:
         const std::vector<QPainterPath>& wanted = m_clipEnabled ? m_clip : none;
         if (wanted == m_clipped)
             return;
-        if (m_clipDepth) {
-            m_content += "Q\n";
-            m_emitted = Emitted();
-            m_clipDepth = false;
+        if (m_clipOpen) {
+            restore();
+            m_clipOpen = false;
         }
         if (!wanted.empty()) {
-            m_content += "q\n";
+            save();
             for (const QPainterPath& path : wanted) {
                 putPath(path);
                 m_content += path.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
             }
-            m_clipDepth = true;
+            m_clipOpen = true;
         }
         m_clipped = wanted;
     }
@@ -381,20 +437,57 @@ private:
         m_content += rgb;
     }
 
-    void setFill(const QColor& colour)
+    // The colour and, out of 255, how opaque.
+    void setFill(const QColor& colour, int alpha)
     {
+        setAlpha(alpha, m_emitted.strokeAlpha);
         if (colour.rgb() == m_emitted.fill)
             return;
         putColour(colour, " g\n", " rg\n");
         m_emitted.fill = colour.rgb();
     }
 
-    void setStroke(const QColor& colour)
+    void setStroke(const QColor& colour, int alpha)
     {
+        setAlpha(m_emitted.fillAlpha, alpha);
         if (colour.rgb() == m_emitted.stroke)
             return;
         putColour(colour, " G\n", " RG\n");
         m_emitted.stroke = colour.rgb();
+    }
+
+    // Alpha is a graphics state of its own (/An gs), one for each pair the page asks for.
+    void setAlpha(int fill, int stroke)
+    {
+        if (fill == m_emitted.fillAlpha && stroke == m_emitted.strokeAlpha)
+            return;
+        const std::pair<int, int> pair(fill, stroke);
+        auto known = std::find(m_alphas.begin(), m_alphas.end(), pair);
+        if (known == m_alphas.end())
+            known = m_alphas.insert(m_alphas.end(), pair);
+        m_content += "/A";
+        putInt(m_content, known - m_alphas.begin());
+        m_content += " gs\n";
+        m_emitted.fillAlpha = fill;
+        m_emitted.strokeAlpha = stroke;
+    }
+
+    void setDash(const QByteArray& dash)
+    {
+        if (dash == m_emitted.dash)
+            return;
+        m_content += dash;
+        m_content += " d\n";
+        m_emitted.dash = dash;
+    }
+
+    void setLineCap(int cap)
+    {
+        if (cap == m_emitted.lineCap)
+            return;
+        putInt(m_content, cap);
+        m_content += " J\n";
+        m_emitted.lineCap = cap;
     }
 
     void setLineWidth(double width)
@@ -500,24 +593,98 @@ private:
 
     void strokePath(const QPainterPath& path)
     {
-        setStroke(m_pen.color());
-        const double width = m_pen.isCosmetic() ? std::max(1.0, m_pen.widthF()) : m_pen.widthF() * lengthScale(m_transform);
+        const bool dashed = m_pen.style() != Qt::SolidLine;
+        if (dashed && !m_pen.isCosmetic()) {
+            // Dashes as Qt's stroker cuts them (as Qt's own PDF writer does): the same dashes
+            // as on screen, caps on every dash.
+            const QPainterPath outline = m_transform.map(QPainterPathStroker(m_pen).createStroke(path));
+            setFill(m_pen.color(), alphaOf(m_pen.color()));
+            putPath(outline);
+            m_content += "f\n";
+            return;
+        }
+        setStroke(m_pen.color(), alphaOf(m_pen.color()));
+        // A cosmetic pen is as wide in the reader's units as it asks; 0, the thinnest line the
+        // reader draws, as Qt's writer has it. Its dashes are the reader's too, in units of the
+        // width (of 1 for 0).
+        const double width = m_pen.isCosmetic() ? m_pen.widthF() : m_pen.widthF() * lengthScale(m_transform);
         setLineWidth(width);
+        QByteArray dash = "[";
+        if (dashed) {
+            const double unit = std::max(1.0, width);
+            for (qreal length : m_pen.dashPattern()) {
+                put(dash, length * unit);
+                dash += ' ';
+            }
+            dash += "] ";
+            put(dash, m_pen.dashOffset() * unit);
+        } else {
+            dash += "] 0";
+        }
+        setDash(dash);
         const int join = m_pen.joinStyle() == Qt::RoundJoin ? 1 : m_pen.joinStyle() == Qt::BevelJoin ? 2 : 0;
         setLineJoin(join);
-        m_content += m_pen.capStyle() == Qt::FlatCap ? "0 J\n" : m_pen.capStyle() == Qt::RoundCap ? "1 J\n" : "2 J\n";
+        setLineCap(m_pen.capStyle() == Qt::FlatCap ? 0 : m_pen.capStyle() == Qt::RoundCap ? 1 : 2);
         putPath(m_transform.map(path));
         m_content += "S\n";
     }
 
-    void fillWithPen(const QPainterPath& path)
+    void fillWithPen(const QPainterPath& path, double opacity = 1)
     {
         if (path.isEmpty() || m_pen.style() == Qt::NoPen)
             return;
         syncClip();
-        setFill(m_pen.color());
+        setFill(m_pen.color(), alphaOf(m_pen.color(), opacity));
         putPath(m_transform.map(path));
         m_content += "f\n";
+    }
+
+    // A picture (its part `sr`) over `r`, under the transform. Drawn again, the same picture
+    // is written once.
+    void drawPicture(const QRectF& r, qint64 key, const QRectF& sr, const std::function<QImage()>& image)
+    {
+        if (r.isEmpty() || sr.isEmpty())
+            return;
+        const QRect part = sr.toAlignedRect();
+        const auto id = std::make_tuple(key, part.x(), part.y(), part.width(), part.height());
+        auto known = m_imageNames.find(id);
+        if (known == m_imageNames.end()) {
+            const QImage whole = image();
+            const QImage cut = part == whole.rect() ? whole : whole.copy(part);
+            if (cut.isNull())
+                return;
+            m_images.push_back(m_document.addImage(cut));
+            known = m_imageNames.emplace(id, int(m_images.size()) - 1).first;
+        }
+        syncClip();
+        // The picture's own alpha, whatever the last fill's.
+        setAlpha(255, m_emitted.strokeAlpha);
+        save();
+        // The image's unit square, its first row at the top, onto r.
+        const QTransform t = QTransform(r.width(), 0, 0, -r.height(), r.x(), r.y() + r.height()) * m_transform;
+        putMatrix(t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy());
+        m_content += " cm /I";
+        putInt(m_content, known->second);
+        m_content += " Do\n";
+        restore();
+    }
+
+    // The entries of the resource dictionary for the alphas and pictures the pages use.
+    QByteArray resources() const
+    {
+        QByteArray out = "/ExtGState <<";
+        for (size_t i = 0; i < m_alphas.size(); ++i) {
+            out += " /A" + QByteArray::number(qulonglong(i)) + " << /ca ";
+            put(out, m_alphas[i].first / 255.0, 4);
+            out += " /CA ";
+            put(out, m_alphas[i].second / 255.0, 4);
+            out += " >>";
+        }
+        out += " >> /XObject <<";
+        for (size_t i = 0; i < m_images.size(); ++i)
+            out += " /I" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(m_images[i]) + " 0 R";
+        out += " >>";
+        return out;
     }
 
     // The pages whose content is compressed, in order; with `all`, every page given.
@@ -529,14 +696,14 @@ private:
             m_document.addPage(data, m_pageSizes[size_t(page)]);
     }
 
-    pdf::PdfDocument m_document;
+    PdfDocument m_document;
     std::vector<QSizeF> m_pageSizes; // pt, by page index
     bool m_begun = false;
     bool m_ended = false;
-    bool m_unsupported = false;
+    bool m_abandoned = false;
 
-    pdf::DeflateQueue m_deflate;
-    pdf::FontSet m_fonts;
+    DeflateQueue m_deflate;
+    FontSet m_fonts;
 
     // What the painter holds.
     QTransform m_transform;
@@ -544,18 +711,21 @@ private:
     QBrush m_brush;
     std::vector<QPainterPath> m_clip; // in device units; each intersects the ones before
     bool m_clipEnabled = false;
+    double m_opacity = 1;
+
+    // The document's graphics states of alpha (fill, stroke, out of 255) and pictures, by the
+    // number in their resource names.
+    std::vector<std::pair<int, int>> m_alphas;
+    std::vector<int> m_images; // object numbers
+    std::map<std::tuple<qint64, int, int, int, int>, int> m_imageNames; // picture and part to number
 
     // The page's content and what is in force in it.
     QByteArray m_content;
     Emitted m_emitted;
+    std::vector<Emitted> m_saved; // at each q still open, the outermost first
     std::vector<QPainterPath> m_clipped;
-    bool m_clipDepth = false;
+    bool m_clipOpen = false;
 };
-
-GlyphRunDevice* GlyphRunDevice::of(const QPainter& painter)
-{
-    return dynamic_cast<GlyphRunDevice*>(painter.device());
-}
 
 PdfDevice::PdfDevice(QIODevice* out, const QSizeF& pageMm) : m_engine(std::make_unique<PdfEngine>(out, pageMm)) {}
 
@@ -574,6 +744,11 @@ void PdfDevice::setPageSizeMm(const QSizeF& pageMm)
 bool PdfDevice::newPage()
 {
     return m_engine->newPage();
+}
+
+void PdfDevice::abandon()
+{
+    m_engine->abandon();
 }
 
 bool PdfDevice::ok() const
@@ -615,4 +790,4 @@ int PdfDevice::metric(PaintDeviceMetric metric) const
     }
 }
 
-} // namespace kelvaro
+} // namespace kelvaro::pdf
