@@ -4,13 +4,12 @@
 #include "books/bookquery.h"
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/sqlite/statement.h"
 #include "books/statements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
@@ -102,6 +101,17 @@ QStringList namesOf(DatabaseConnection& connection)
     return names;
 }
 
+// How many of the process's open files are the file at path.
+int descriptorsOn(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFileInfo(fds.filePath(fd)).symLinkTarget() == wanted ? 1 : 0;
+    return count;
+}
+
 // Many rows over many pages, so that a damaged page or a cut-off write hits rows.
 void fillRecipients(test::TestDatabase& db, int rows)
 {
@@ -159,28 +169,24 @@ void TestDatabase::startupFailures()
         f.write(QByteArray("姓名,城市\n这不是数据库\n").repeated(50));
     } else if (setup != QLatin1String("none")) {
         QVERIFY(test::createFromSchema(path));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        if (setup == QLatin1String("damage-rows")) {
-            // Enough rows to fill pages beyond the schema's, which are then overwritten.
-            QVERIFY(q.exec("BEGIN"));
-            for (int i = 0; i < 400; ++i)
-                QVERIFY(q.exec(QStringLiteral("INSERT INTO inr (\"姓名\", \"地址\") VALUES ('收件人%1', '%2')")
-                                   .arg(i)
-                                   .arg(QString(60, QLatin1Char('x')))));
-            QVERIFY(q.exec("COMMIT"));
-        } else if (setup == QLatin1String("drop-all"))
-            QVERIFY(q.exec("DROP TABLE outr") && q.exec("DROP TABLE inr") && q.exec("DROP TABLE excel"));
-        else if (setup == QLatin1String("drop-excel"))
-            QVERIFY(q.exec("DROP TABLE excel"));
-        else
-            QVERIFY(q.exec("ALTER TABLE inr DROP COLUMN \"运单号\""));
-        q.finish();
-        db.close();
-        db = {};
-        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        {
+            test::PlainConnection db(path);
+            QVERIFY(db.isOpen());
+            if (setup == QLatin1String("damage-rows")) {
+                // Enough rows to fill pages beyond the schema's, which are then overwritten.
+                QVERIFY(db.exec("BEGIN"));
+                for (int i = 0; i < 400; ++i)
+                    QVERIFY(db.exec(QStringLiteral("INSERT INTO inr (\"姓名\", \"地址\") VALUES ('收件人%1', '%2')")
+                                        .arg(i)
+                                        .arg(QString(60, QLatin1Char('x')))));
+                QVERIFY(db.exec("COMMIT"));
+            } else if (setup == QLatin1String("drop-all"))
+                QVERIFY(db.exec("DROP TABLE outr") && db.exec("DROP TABLE inr") && db.exec("DROP TABLE excel"));
+            else if (setup == QLatin1String("drop-excel"))
+                QVERIFY(db.exec("DROP TABLE excel"));
+            else
+                QVERIFY(db.exec("ALTER TABLE inr DROP COLUMN \"运单号\""));
+        }
         if (setup == QLatin1String("damage-rows")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -257,9 +263,8 @@ void TestDatabase::journalModeIsDelete()
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     {
         DatabaseConnection connection(db.path(), QStringLiteral("journal"));
-        QSqlQuery q(connection.database());
-        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
+        QCOMPARE(sqlite::textRows(connection.sqlite(), QStringLiteral("PRAGMA journal_mode")),
+                 QList<QStringList>{{QStringLiteral("delete")}});
     }
 }
 
@@ -456,9 +461,8 @@ void TestDatabase::cutOffWriteIsRolledBack()
     QCOMPARE(namesOf(connection), names);
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
     QCOMPARE(contents(path), before);
-    QSqlQuery check(connection.database());
-    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    QCOMPARE(sqlite::textRows(connection.sqlite(), QStringLiteral("PRAGMA integrity_check")),
+             QList<QStringList>{{QStringLiteral("ok")}});
 }
 
 void TestDatabase::cutOffWriteInAReadOnlyPlace()
@@ -555,10 +559,12 @@ void TestDatabase::failedOpenLeavesNoConnectionBehind()
     const QString path = dir.filePath(QStringLiteral("data.mdb"));
     QVERIFY(test::createFromSchema(path));
     QVERIFY(runSqlite(path, QStringLiteral("DROP TABLE excel;")));
-    const QStringList before = QSqlDatabase::connectionNames();
+    const std::vector<DatabaseConnection*> before = DatabaseConnection::all();
     for (const auto access : {DatabaseConnection::Access::ReadOnly, DatabaseConnection::Access::ReadWrite})
         QVERIFY(openingError(path, access).contains(QStringLiteral("缺少数据表“excel”")));
-    QCOMPARE(QSqlDatabase::connectionNames(), before);
+    QCOMPARE(DatabaseConnection::all(), before);
+    // Nor is the file still held open by a handle left over.
+    QCOMPARE(descriptorsOn(path), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

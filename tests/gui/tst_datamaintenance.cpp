@@ -5,11 +5,10 @@
 
 #include "app/printwindows/templateprintwindow.h"
 #include "books/bookquery.h"
+#include "books/database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QProcess>
 #include <QTabWidget>
 
@@ -53,21 +52,15 @@ QString expectedMessage(const QString& message, const QString& target)
 QList<QStringList> recipientRows(const QString& path)
 {
     QList<QStringList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT * FROM inr"), db);
-            while (q.next()) {
-                QStringList row;
-                for (int c = 0; c < kTitles.size(); ++c)
-                    row << q.value(c).toString();
-                rows << row;
-            }
+    test::PlainConnection db(path, test::PlainConnection::Mode::ReadOnly);
+    if (db.isOpen()) {
+        for (const QStringList& stored : db.rows(QStringLiteral("SELECT * FROM inr"))) {
+            QStringList row;
+            for (int c = 0; c < kTitles.size(); ++c)
+                row << stored.value(c);
+            rows << row;
         }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
     return rows;
 }
 
@@ -299,16 +292,11 @@ void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn()
     } else if (kind == QLatin1String("noexcel") || kind == QLatin1String("trigger")) {
         chosen = m_out.filePath(QStringLiteral("old.bak"));
         QVERIFY(QFile::copy(f.db->path(), chosen));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-        db.setDatabaseName(chosen);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(kind == QLatin1String("noexcel")
-                                       ? QStringLiteral("DROP TABLE excel")
-                                       : QStringLiteral("CREATE TRIGGER 改地址 AFTER INSERT ON inr BEGIN "
-                                                        "UPDATE inr SET 地址 = '别处' WHERE rowid = new.rowid; END")));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        test::PlainConnection db(chosen);
+        QVERIFY(db.exec(kind == QLatin1String("noexcel")
+                            ? QStringLiteral("DROP TABLE excel")
+                            : QStringLiteral("CREATE TRIGGER 改地址 AFTER INSERT ON inr BEGIN "
+                                             "UPDATE inr SET 地址 = '别处' WHERE rowid = new.rowid; END")));
     }
     f.messages.nextOpenFileName(chosen);
     const QByteArray database = fileHash(f.db->path());
@@ -370,13 +358,7 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     f.trigger(QStringLiteral("N1"));
     f.db->exec(QStringLiteral("DELETE FROM inr WHERE rowid = 1"));
     QCOMPARE(recipientRows(backup).size(), 3);
-    QSqlDatabase edit = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-    edit.setDatabaseName(backup);
-    QVERIFY(edit.open());
-    QVERIFY(QSqlQuery(edit).exec(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张三'")));
-    edit.close();
-    edit = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    QVERIFY(test::PlainConnection(backup).exec(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张三'")));
     const QByteArray before = fileHash(f.db->path());
     f.messages.clear();
 
@@ -396,8 +378,9 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     QCOMPARE(folderListing(f.db->folder()), sorted({QFileInfo(kept).fileName(), "data.mdb"}));
     // The program ends, every connection closed.
     QVERIFY(!f.window->isVisible());
-    for (const QString& name : QSqlDatabase::connectionNames())
-        QVERIFY2(!QSqlDatabase::database(name, false).isOpen(), qPrintable(name));
+    QVERIFY(!DatabaseConnection::all().empty());
+    for (const DatabaseConnection* connection : DatabaseConnection::all())
+        QVERIFY2(!connection->isOpen(), qPrintable(connection->name()));
 
     // The next start shows the restored rows.
     f.startup.reset();
