@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The ordinary limits, smaller where only speed is at stake: a bomb is refused all the same.
     Limits limits;
     limits.maxPartBytes = 64LL << 20;
+    // Small shared strings parts take the path of large ones too: only the strings referred to.
+    limits.maxAllSharedStringsBytes = 256;
     TouchingSink sink;
     try {
         readWorkbook(path, QStringLiteral("Sheet1"), sink, limits);

@@ -231,7 +231,7 @@ QString systemReason(int errorNumber)
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-        return QStringLiteral("磁盘空间不足（%1）").arg(system);
+        return QStringLiteral("磁盘已满（%1）").arg(system);
     case EACCES:
     case EPERM: return QStringLiteral("没有写入权限（%1）").arg(system);
     case EROFS: return QStringLiteral("磁盘是只读的（%1）").arg(system);

@@ -35,6 +35,7 @@ QString reasonFor(const WorkbookError& error, const QString& path)
     switch (error.failure()) {
     case Failure::Unreadable: return importtexts::unreadable(QDir::toNativeSeparators(path));
     case Failure::NotWorkbook: return importtexts::notWorkbook();
+    case Failure::BadEncoding: return importtexts::badEncoding(error.row(), error.detail());
     case Failure::Damaged: return importtexts::damaged();
     case Failure::Encrypted: return importtexts::encrypted();
     case Failure::NoSheet: return importtexts::noSheet(QString::fromLatin1(kImportSheet));
@@ -42,14 +43,19 @@ QString reasonFor(const WorkbookError& error, const QString& path)
     case Failure::TooManyColumns: return importtexts::tooManyColumns(error.detail());
     case Failure::CellTooLong:
         return error.row() > 0 ? importtexts::cellTooLong(error.row()) : importtexts::cellTooLong();
+    case Failure::RowTooLong: return importtexts::rowTooLong(error.row(), error.detail());
     case Failure::TooLarge: return importtexts::tooLarge();
+    case Failure::ReaderStopped: return importtexts::readerStopped();
+    case Failure::MarkupTooLong: return importtexts::markupTooLong(error.detail());
     case Failure::Cancelled: return importtexts::cancelled();
     }
     return importtexts::damaged();
 }
 
-// Rows handed to the writer at a time.
+// Rows handed to the writer at a time: so many, or fewer when their text reaches the
+// characters (the channel holds a few runs, whatever their cells' length).
 constexpr int kBatchRows = 2048;
+constexpr qint64 kBatchCharacters = 1LL << 20;
 
 // The first row with any text holds the titles; every later row is one recipient. The rows
 // go to the channel in runs, with the reports of the reading between them.
@@ -83,7 +89,8 @@ public:
         }
         if (m_characters > kMaxImportCharacters)
             throw WorkbookError(Failure::TooLarge);
-        if (m_rows.count() == kBatchRows)
+        m_batchCharacters += length;
+        if (m_rows.count() == kBatchRows || m_batchCharacters >= kBatchCharacters)
             handOver();
     }
 
@@ -114,6 +121,7 @@ private:
         RowChannel::Item rows;
         rows.kind = RowChannel::Item::Kind::Rows;
         rows.rows = std::exchange(m_rows, RowTexts(width()));
+        m_batchCharacters = 0;
         if (!m_channel.put(std::move(rows)))
             throw WorkbookError(Failure::Cancelled);
     }
@@ -139,6 +147,7 @@ private:
     std::vector<qsizetype> m_sourceOf; // sheet column of each book column; empty before the titles
     RowTexts m_rows;
     qint64 m_characters = 0;
+    qint64 m_batchCharacters = 0;
     const QString m_empty;
 };
 

@@ -22,6 +22,12 @@ inline QString notWorkbook()
 {
     return QStringLiteral("这不是能读取的工作簿，请选择 Excel 工作簿（.xls、.xlsx）或 CSV 文件。");
 }
+inline QString badEncoding(qint64 row, const QString& byte)
+{
+    return QStringLiteral("第 %1 行有无法识别的文字（文件第 %2 个字节），请将文件另存为 UTF-8 或 GBK 编码后再导入。")
+        .arg(row)
+        .arg(byte);
+}
 inline QString damaged() { return QStringLiteral("工作簿已损坏或不完整，无法读取。"); }
 inline QString encrypted() { return QStringLiteral("工作簿设有密码，请在 Excel 中取消密码后再导入。"); }
 inline QString noSheet(const QString& sheet) { return QStringLiteral("工作簿中没有名为 %1 的工作表。").arg(sheet); }
@@ -31,6 +37,15 @@ inline QString tooManyRows(const QString& limit) { return QStringLiteral("工作
 inline QString tooManyColumns(const QString& limit) { return QStringLiteral("工作表超过 %1 列，无法导入。").arg(limit); }
 inline QString cellTooLong(qint64 row) { return QStringLiteral("第 %1 行有单元格超过 32767 个字符，无法导入。").arg(row); }
 inline QString cellTooLong() { return QStringLiteral("有单元格超过 32767 个字符，无法导入。"); }
+inline QString rowTooLong(qint64 row, const QString& limit)
+{
+    return QStringLiteral("第 %1 行的文字共超过 %2 个字符，无法导入。").arg(row).arg(limit);
+}
+inline QString readerStopped() { return QStringLiteral("工作簿已损坏：读取它超出了允许的内存或时间，无法读取。"); }
+inline QString markupTooLong(const QString& megabytes)
+{
+    return QStringLiteral("工作簿已损坏：其中一段标记超过 %1 MB 仍未结束，无法读取。").arg(megabytes);
+}
 inline QString tooLarge() { return QStringLiteral("文件过大（或解压后过大），无法导入。"); }
 inline QString cancelled() { return QStringLiteral("导入已取消，导入簿未改变。"); }
 inline QString databaseFailed(const QString& reason) { return QStringLiteral("写入数据库失败：%1").arg(reason); }

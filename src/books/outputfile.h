@@ -4,18 +4,21 @@
 #include <QIODevice>
 #include <QString>
 
+#include <memory>
+
 namespace kelvaro {
 
-// A file that appears under its name complete or not at all. It is written under a name of
-// its own beside the target (NAME.kelvaro-XXXXXX.tmp) and renamed onto the target only once
-// every byte is on the disk; until then the target is the old file or nothing. Every write is
-// checked and the first failure's errno kept (errorNumber()), so that a full disk is told as
-// one: Qt's writers (QPdfWriter, QImage::save) do not pass a failed write on.
+class TempFile;
+
+// A file that appears under its name complete or not at all, for writers that want a
+// QIODevice (Qt's PDF writer, QImage::save, our PDF device). It is written into a TempFile
+// beside the target (NAME.kelvaro-XXXXXX) and renamed onto the target only once every byte is
+// on the disk; until then the target is the old file or nothing. Every write is checked and
+// the first failure's errno kept (errorNumber()), so that a full disk is told as one: Qt's
+// writers do not pass a failed write on.
 //
-// A temporary file that was not committed is removed when the object goes. One left by a
-// program that was killed is removed the next time a file is written in that folder: while
-// the writer lives it holds a lock on its file (released by the system however the program
-// ends), and only a file of this pattern whose lock can be taken is a leftover.
+// A temporary file that was not committed is removed when the object goes; one a killed run
+// left is removed the next time a file is written to that target (see TempFile).
 class OutputFile : public QIODevice {
 public:
     explicit OutputFile(const QString& target, QObject* parent = nullptr);
@@ -38,7 +41,7 @@ public:
     bool isSequential() const override { return true; }
 
     QString target() const { return m_target; }
-    QString temporaryPath() const { return m_temporary; }
+    QString temporaryPath() const;
     // errno of the first failure (0: none); a failed write fails every later one.
     int errorNumber() const { return m_error; }
 
@@ -49,19 +52,12 @@ protected:
 private:
     bool writeOut(const char* data, qint64 size);
     bool fail(int errorNumber);
-    void closeHandle();
 
-    QString m_target;    // the file that gets replaced (a symbolic link followed)
-    QString m_temporary; // empty while there is none
+    QString m_target; // the file that gets replaced (a symbolic link followed)
+    std::unique_ptr<TempFile> m_temporary; // null while there is none
     QByteArray m_buffer;
-    int m_handle = -1;
+    int m_handle = -1; // the temporary file's descriptor, owned by it
     int m_error = 0;
 };
-
-// True for a name of the pattern OutputFile writes under.
-bool isOutputTemporaryName(const QString& fileName);
-// Removes the files of that pattern in `folder` that no living program is writing; returns
-// how many. Anything else in the folder (other names, folders, links, pipes) is left alone.
-int removeLeftoverOutputFiles(const QString& folder);
 
 } // namespace kelvaro

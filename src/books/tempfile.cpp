@@ -183,6 +183,9 @@ int TempFile::replace(const QString& target)
 {
     if (!m_held)
         return EBADF;
+#ifdef Q_OS_WIN
+    m_held->file.close(); // Windows renames only a file that no handle holds
+#endif
     if (const int error = replaceFile(m_held->name, target))
         return error;
     m_held->file.close();
@@ -226,7 +229,13 @@ void removeLeftovers(const QString& prefix)
 
 QString tempPrefix(const QString& target)
 {
-    return QFileInfo(target).absoluteFilePath() + QLatin1String(".kelvaro-");
+    // The target's own name first, so that a user who finds one knows what it was; cut so
+    // that the whole name stays within the 255 bytes file systems allow.
+    const QFileInfo info(target);
+    QString name = info.fileName();
+    while (name.toUtf8().size() > 200)
+        name.chop(1);
+    return QDir(info.absolutePath()).filePath(name) + QLatin1String(".kelvaro-");
 }
 
 QString restoreTempPrefix(const QString& databasePath)

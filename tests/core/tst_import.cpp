@@ -1,5 +1,6 @@
 // The import on a temporary data.mdb: a workbook written by another program replaces the
 // import book whole, or nothing changes and the second line of the message says why.
+#include "support/largeworkbook.h"
 #include "support/testdatabase.h"
 
 #include "books/database.h"
@@ -106,6 +107,7 @@ private slots:
     void readerRefusesAPipeItOpens();
 
 private:
+    QTemporaryDir m_generated; // workbooks the tables write
     std::unique_ptr<test::TestDatabase> m_db;
     std::unique_ptr<DatabaseConnection> m_connection;
 };
@@ -164,6 +166,24 @@ void TestImport::failuresSayWhyAndChangeNothing_data()
     const QString notPlain = QStringLiteral("“%1”不是普通文件（它是管道、设备或套接字等特殊文件），不能当作工作簿导入。");
     QTest::newRow("a named pipe") << pipePath() << notPlain.arg(QDir::toNativeSeparators(pipePath()));
     QTest::newRow("a device") << QStringLiteral("/dev/zero") << notPlain.arg(QStringLiteral("/dev/zero"));
+
+    // A UTF-8 .csv with a byte that is not (in the row of 王五, the fifth).
+    QFile utf8(fixture(QStringLiteral("recipients-utf8.csv")));
+    QVERIFY(utf8.open(QIODevice::ReadOnly));
+    QByteArray stray = utf8.readAll();
+    const qsizetype at = stray.indexOf("广州");
+    stray.insert(at, '\xFF');
+    QFile strayFile(m_generated.filePath(QStringLiteral("stray-byte.csv")));
+    QVERIFY(strayFile.open(QIODevice::WriteOnly) && strayFile.write(stray) == stray.size());
+    QTest::newRow("utf-8 .csv with a stray byte")
+        << strayFile.fileName()
+        << QStringLiteral("第 5 行有无法识别的文字（文件第 %1 个字节），请将文件另存为 UTF-8 或 GBK 编码后再导入。").arg(at + 1);
+    // Small files that expand to much (make_large.py).
+    QTest::newRow("markup past 16 MB")
+        << test::makeLargeWorkbook(m_generated.path(), QStringLiteral("sheet-comment"), (16 << 20) - 6)
+        << "工作簿已损坏：其中一段标记超过 16 MB 仍未结束，无法读取。";
+    QTest::newRow("a row's text past its bound") << test::makeLargeWorkbook(m_generated.path(), QStringLiteral("wide-row"), 64)
+                                                 << "第 3 行的文字共超过 1048576 个字符，无法导入。";
 }
 
 void TestImport::failuresSayWhyAndChangeNothing()

@@ -1,8 +1,11 @@
 // The workbook readers on files written by other programs (tests/fixtures/import, made by
-// make_fixtures.py with xlwt, openpyxl, ssconvert and Python's codecs), and the one rule
-// that turns a cell into text.
+// make_fixtures.py with xlwt, openpyxl, ssconvert and Python's codecs, and by make_large.py at
+// test time), and the one rule that turns a cell into text.
+#include "support/largeworkbook.h"
+
 #include "books/workbook/cellformat.h"
 #include "books/workbook/workbookreader.h"
+#include "books/workbook/xlshelper.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +40,12 @@ QList<QStringList> numbered(const QList<SheetRow>& rows)
     return out;
 }
 
+// The titles and the one recipient of every workbook make_large.py writes.
+const QList<QStringList> kLargeWorkbookRows = {
+    {"1", "姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话", "内件品名", "数量", "运单号", "备注"},
+    {"2", "张三", "北京", "", "100080", "海淀区中关村大街1号", "13812345678", "", "茶叶", "2", "YT0001"},
+};
+
 Failure failureOf(const QString& path, const Limits& limits = {})
 {
     try {
@@ -67,6 +76,15 @@ private slots:
     void limits();
     void progressCanCancel_data();
     void progressCanCancel();
+    void unreadableText_data();
+    void unreadableText();
+    void largeExpansions_data();
+    void largeExpansions();
+    void progressWhileALargePartIsRead();
+    void xlsHelperHasAMemoryLimit();
+
+private:
+    QTemporaryDir m_large; // the files make_large.py writes
 };
 
 void TestWorkbookReader::cellText_data()
@@ -155,6 +173,10 @@ void TestWorkbookReader::sameRowsFromEveryWriter()
     if (file.endsWith(QLatin1String(".xls")))
         expected[3][11] = QStringLiteral("1");
     QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"))), expected);
+    // The same when only the shared strings the sheet refers to are kept, as of a large part.
+    Limits referencedOnly;
+    referencedOnly.maxAllSharedStringsBytes = 0;
+    QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"), referencedOnly)), expected);
 }
 
 void TestWorkbookReader::formatByContentNotName()
@@ -187,6 +209,10 @@ void TestWorkbookReader::partsOtherWritersMake()
     // Rich runs (the phonetic run left out), an escaped line break, inline strings, cells
     // and rows without a reference, booleans, an error cell, formulas' cached values.
     const QList<SheetRow> rows = readSheet(fixture(QStringLiteral("handmade-parts.xlsx")), QStringLiteral("sheet1"));
+    Limits referencedOnly; // only the shared strings the sheet refers to, as of a large part
+    referencedOnly.maxAllSharedStringsBytes = 0;
+    QCOMPARE(numbered(readSheet(fixture(QStringLiteral("handmade-parts.xlsx")), QStringLiteral("sheet1"), referencedOnly)),
+             numbered(rows));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].cells, QStringList({"运单号", "姓名", "手机", "城市", "订单编号", "收件单位", "邮编", "地址", "电话",
                                          "内件品名", "数量"}));
@@ -226,8 +252,11 @@ void TestWorkbookReader::limits_data()
         QTest::addRow("%s cell length", name) << file << 1 << Failure::CellTooLong;
         QTest::addRow("%s columns", name) << file << 2 << Failure::TooManyColumns;
         QTest::addRow("%s file size", name) << file << 3 << Failure::TooLarge;
+        QTest::addRow("%s row text", name) << file << 5 << Failure::RowTooLong;
     }
     QTest::newRow("xlsx part size") << fixture(QStringLiteral("recipients-openpyxl.xlsx")) << 4 << Failure::TooLarge;
+    // The sheet's start tag, with its namespaces, is the longest markup there.
+    QTest::newRow("xlsx markup") << fixture(QStringLiteral("recipients-openpyxl.xlsx")) << 6 << Failure::MarkupTooLong;
 }
 
 void TestWorkbookReader::limits()
@@ -242,6 +271,8 @@ void TestWorkbookReader::limits()
     case 2: limits.maxColumns = 10; break;
     case 3: limits.maxFileBytes = 100; break;
     case 4: limits.maxPartBytes = limits.maxSmallPartBytes = 400; break;
+    case 5: limits.maxRowCharacters = 20; break;
+    case 6: limits.maxMarkupBytes = 64; break;
     }
     QCOMPARE(failureOf(file, limits), failure);
     QCOMPARE(failureOf(file), Failure::Cancelled); // and reads with the ordinary limits
@@ -272,6 +303,182 @@ void TestWorkbookReader::progressCanCancel()
         QCOMPARE(e.failure(), Failure::Cancelled);
     }
     QVERIFY(sink.ok);
+}
+
+QByteArray fixtureBytes(const char* name)
+{
+    QFile file(fixture(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestWorkbookReader::unreadableText_data()
+{
+    // A .csv with a byte its encoding cannot read is refused on that byte's row (a row may span
+    // lines inside quotes), at that byte's place in the file, whatever comes after; never read
+    // as another encoding's nonsense.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("row");
+    QTest::addColumn<qint64>("byte"); // 1-based place in the file
+    const auto insert = [](QByteArray bytes, const QByteArray& before, const QByteArray& what) {
+        return bytes.insert(bytes.indexOf(before), what);
+    };
+    const QByteArray utf8 = fixtureBytes("recipients-utf8.csv");
+    QByteArray stray = insert(utf8, "广州", "\xFF");
+    QTest::newRow("utf-8, a stray byte in row 5") << stray << qint64(5) << qint64(stray.indexOf('\xFF') + 1);
+    const QByteArray bom = insert(fixtureBytes("recipients-utf8-bom.csv"), "广州", "\xFF");
+    QTest::newRow("utf-8 with a byte order mark, a stray byte") << bom << qint64(5) << qint64(bom.indexOf('\xFF') + 1);
+    const QByteArray cut = utf8.left(utf8.indexOf("赵六") + 5); // 赵 and two of the three bytes of 六
+    QTest::newRow("utf-8, the last character cut") << cut << qint64(7) << qint64(cut.size() - 1);
+    // Every field an even number of bytes: the whole file, and the two bytes put in, read as
+    // GB18030 without a fault, as nonsense.
+    const QByteArray even = QStringLiteral("姓名,城市,收件单位,邮编,地址,手机,电话,内件品名,数量,运单号,备注\n"
+                                           "张三,北京,,,海淀,,,茶叶,,,\n")
+                                .toUtf8();
+    const QByteArray gbkLike = insert(even, "北京", "\xB0\xA1");
+    QTest::newRow("utf-8 with two bytes that GBK reads") << gbkLike << qint64(2) << qint64(even.indexOf("北京") + 1);
+    const QByteArray gbk = fixtureBytes("recipients-gbk.csv");
+    const QByteArray zhaoLiu = QByteArray("\xD5\xD4\xC1\xF9"); // 赵六 in GBK
+    const QByteArray gbkCut = gbk.left(gbk.indexOf(zhaoLiu) + 3);
+    QTest::newRow("gbk, the last character cut") << gbkCut << qint64(7) << qint64(gbkCut.size());
+    const QByteArray gbkStray = insert(gbk, "\xB9\xE3\xD6\xDD" /* 广州 */, "\xFF");
+    QTest::newRow("gbk, a byte it has not") << gbkStray << qint64(5) << qint64(gbkStray.indexOf('\xFF') + 1);
+}
+
+void TestWorkbookReader::unreadableText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, row);
+    QFETCH(qint64, byte);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("orders.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    try {
+        readSheet(file.fileName(), QStringLiteral("Sheet1"));
+        QFAIL("read");
+    } catch (const WorkbookError& e) {
+        QCOMPARE(e.failure(), Failure::BadEncoding);
+        QCOMPARE(e.row(), row);
+        QCOMPARE(e.detail(), QString::number(byte));
+    }
+}
+
+void TestWorkbookReader::largeExpansions_data()
+{
+    // Small files that expand to much (make_large.py): a token of markup longer than the cap is
+    // refused before it is held (it would be scanned again and again, in time growing with its
+    // square), a row's text is bounded, and a long part is read whole when within the limits.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<Failure>("failure"); // Cancelled: read, with the rows of kLargeWorkbookRows
+    const qint64 cap = Limits().maxMarkupBytes;
+    QTest::newRow("comment past the cap in the sheet") << "sheet-comment" << cap - 6 << Failure::MarkupTooLong;
+    QTest::newRow("comment as long as the cap") << "sheet-comment" << cap - 7 << Failure::Cancelled;
+    QTest::newRow("attribute past the cap in the shared strings")
+        << "strings-attribute" << cap + (1 << 20) << Failure::MarkupTooLong;
+    QTest::newRow("20 million unused shared strings before the titles")
+        << "empty-strings" << qint64(20'000'000) << Failure::Cancelled;
+    QTest::newRow("a row of 64 cells of 32,767 characters") << "wide-row" << qint64(64) << Failure::RowTooLong;
+    QTest::newRow("a csv row of 40 cells of 32,767 characters") << "csv-wide-row" << qint64(40) << Failure::RowTooLong;
+}
+
+void TestWorkbookReader::largeExpansions()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, count);
+    QFETCH(Failure, failure);
+    QVERIFY(m_large.isValid());
+    const QString file = kelvaro::test::makeLargeWorkbook(m_large.path(), kind, count);
+    QVERIFY2(!file.isEmpty(), "make_large.py failed");
+    QCOMPARE(failureOf(file), failure);
+    if (failure == Failure::Cancelled)
+        QCOMPARE(numbered(readSheet(file, QStringLiteral("Sheet1"))), kLargeWorkbookRows);
+    else if (failure == Failure::RowTooLong) {
+        try {
+            readSheet(file, QStringLiteral("Sheet1"));
+        } catch (const WorkbookError& e) {
+            QCOMPARE(e.row(), 3);
+        }
+    }
+    QFile::remove(file);
+}
+
+void TestWorkbookReader::progressWhileALargePartIsRead()
+{
+    // 100 MB of shared strings: the reports come all along by the bytes read, the bar never goes
+    // back, and a cancel halfway through stops the reading there.
+    QVERIFY(m_large.isValid());
+    const QString file = kelvaro::test::makeLargeWorkbook(m_large.path(), QStringLiteral("empty-strings"), 20'000'000);
+    QVERIFY(!file.isEmpty());
+    struct Watcher : SheetSink {
+        void row(qint64, const QList<QString>&) override { ++rows; }
+        bool progress(qint64 done, qint64 total) override
+        {
+            const double fraction = total > 0 ? double(done) / double(total) : 0;
+            ok = ok && done >= 0 && done <= total && fraction >= last / double(std::max<qint64>(this->total, 1));
+            this->total = total;
+            last = done;
+            if (done > 0 && done < total)
+                ++within;
+            if (cancelled)
+                ++afterCancel;
+            cancelled = cancelled || (cancelHalfway && done >= total / 2);
+            return !cancelled;
+        }
+        bool cancelHalfway = false;
+        bool cancelled = false;
+        bool ok = true;
+        int rows = 0;
+        int within = 0;
+        int afterCancel = 0;
+        qint64 last = 0;
+        qint64 total = 1;
+    };
+    Watcher whole;
+    readWorkbook(file, QStringLiteral("Sheet1"), whole);
+    QVERIFY(whole.ok);
+    QCOMPARE(whole.rows, 2);
+    QCOMPARE(whole.last, whole.total);
+    QVERIFY2(whole.within >= 100, qPrintable(QString::number(whole.within))); // a report every 256 KB or so
+
+    Watcher halfway;
+    halfway.cancelHalfway = true;
+    try {
+        readWorkbook(file, QStringLiteral("Sheet1"), halfway);
+        QFAIL("a cancelled read went on to the end");
+    } catch (const WorkbookError& e) {
+        QCOMPARE(e.failure(), Failure::Cancelled);
+    }
+    QVERIFY(halfway.cancelled);
+    QCOMPARE(halfway.afterCancel, 0);
+    QCOMPARE(halfway.rows, 0); // the sheet's rows come after the shared strings
+    QVERIFY(halfway.last < halfway.total);
+    QFile::remove(file);
+}
+
+void TestWorkbookReader::xlsHelperHasAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("under AddressSanitizer the helper runs without an address-space limit (see xlshelper.cpp)");
+#endif
+    // A helper that maps 1.5 GiB before it says the sheet ended (address space only, no page
+    // touched, so at once): it cannot, and reads as a damaged workbook.
+    setXlsHelper(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import mmap, sys\n"
+                                                       "m = mmap.mmap(-1, 3 << 29)\n"
+                                                       "sys.stdout.buffer.write(b'E')\n")});
+    const Failure failure = failureOf(fixture(QStringLiteral("recipients-xlwt.xls")));
+    // The same helper within its means reads the (empty) sheet.
+    setXlsHelper(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import mmap, sys\n"
+                                                       "m = mmap.mmap(-1, 1 << 28)\n"
+                                                       "sys.stdout.buffer.write(b'E')\n")});
+    const Failure within = failureOf(fixture(QStringLiteral("recipients-xlwt.xls")));
+    setXlsHelper({}, {});
+    QCOMPARE(failure, Failure::Damaged);
+    QCOMPARE(within, Failure::Cancelled); // no failure
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)

@@ -1006,7 +1006,7 @@ void TestDataCommands::fullDisk()
                                                                 : QStringLiteral("数据恢复失败，请重新恢复！");
     const QStringList lines = r.err.split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), first);
-    QVERIFY2(lines.value(1).contains(QStringLiteral("磁盘空间不足")), qPrintable(r.err));
+    QVERIFY2(lines.value(1).contains(QStringLiteral("磁盘已满")), qPrintable(r.err));
     // Nothing under the name, nothing half written beside it, data.mdb untouched.
     QCOMPARE(listing(disk.path()), files);
     QCOMPARE(fileHash(database), before);

@@ -1,5 +1,6 @@
 // `kelvaro import FILE` as a user runs it, checked with `kelvaro list excel`; inputs that
 // once made a reader crash; and kill -9 at several moments of a large import.
+#include "support/largeworkbook.h"
 #include "support/process.h"
 #include "support/testdatabase.h"
 
@@ -33,6 +34,9 @@ QString sqlite(const QString& database, const QString& sql)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The import book with only 张三, as count(*)|max(length(姓名)).
+const QString kOneRecipient = QStringLiteral("1|2");
+
 const QString kHeader = QStringLiteral("姓名\t城市\t收件单位\t邮编\t地址\t手机\t电话\t内件品名\t数量\t运单号\t备注");
 
 } // namespace
@@ -44,6 +48,8 @@ private slots:
     void failureKeepsTheBook();
     void usage_data();
     void usage();
+    void memoryFollowsWhatIsKept_data();
+    void memoryFollowsWhatIsKept();
     void inputsThatOnceCrashed();
     void somethingElseThanAFileIsRefused_data();
     void somethingElseThanAFileIsRefused();
@@ -78,11 +84,17 @@ void TestImportCommand::failureKeepsTheBook()
 {
     kelvaro::test::TestDatabase db;
     db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
-    for (const auto& [name, reason] :
-         {std::pair{"import/no-sheet1.xls", "工作簿中没有名为 Sheet1 的工作表。"},
-          std::pair{"import/truncated-xlwt.xls", "工作簿已损坏或不完整，无法读取。"},
-          std::pair{"import/missing-two.xlsx", "第一行缺少标题：运单号、备注。"}}) {
-        const Result r = run({QStringLiteral("import"), fixture(QString::fromLatin1(name))}, db.folder());
+    // A file on which FreeXL allocates without end (the fuzz target found it), padded to 200 MB:
+    // the .xls helper is stopped by its memory or its time, neither of which grows with the file.
+    const QString padded = db.folder() + QStringLiteral("/padded.xls");
+    QVERIFY(QFile::copy(fixture(QStringLiteral("fuzz/workbook/timeout-d5c3e5f2e38728b333e24526667e42f0b7098a1b")), padded));
+    QVERIFY(QFile(padded).resize(200 << 20));
+    for (const auto& [file, reason] :
+         {std::pair{fixture(QStringLiteral("import/no-sheet1.xls")), "工作簿中没有名为 Sheet1 的工作表。"},
+          std::pair{fixture(QStringLiteral("import/truncated-xlwt.xls")), "工作簿已损坏或不完整，无法读取。"},
+          std::pair{fixture(QStringLiteral("import/missing-two.xlsx")), "第一行缺少标题：运单号、备注。"},
+          std::pair{padded, "工作簿已损坏：读取它超出了允许的内存或时间，无法读取。"}}) {
+        const Result r = run({QStringLiteral("import"), file}, db.folder());
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n") + QString::fromUtf8(reason) + QLatin1Char('\n'));
@@ -143,6 +155,64 @@ void TestImportCommand::somethingElseThanAFileIsRefused()
     QCOMPARE(run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out,
              kHeader + QStringLiteral("\n旧甲") + QString(10, QLatin1Char('\t')) + QLatin1Char('\n'));
     QCOMPARE(QDir(db.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void TestImportCommand::memoryFollowsWhatIsKept_data()
+{
+    // Small workbooks that expand to much (make_large.py), each read within a limit of address
+    // space: the program's own start takes about 120 MiB; what the file expands to must not
+    // count, only what the import keeps (at most 64 MB of shared strings, then those referred to).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("limit"); // MiB
+    QTest::addColumn<QString>("reason"); // empty: imported, with this many rows and longest 姓名
+    QTest::addColumn<QString>("book");
+    QTest::newRow("20 million unused shared strings")
+        << "empty-strings" << qint64(20'000'000) << 512 << QString() << kOneRecipient;
+    QTest::newRow("a row of 8,192 cells of 32,767 characters")
+        << "wide-row" << qint64(8192) << 512 << QStringLiteral("第 3 行的文字共超过 1048576 个字符，无法导入。") << QString();
+    QTest::newRow("570,000 relationships of the workbook (32 MB)")
+        << "many-relationships" << qint64(570'000) << 256 << QString() << kOneRecipient;
+    // Kept, but not all at once: the rows go to the book a megabyte of text at a time.
+    QTest::newRow("700 rows of eleven cells of 32,767 characters")
+        << "long-cells" << qint64(700) << 512 << QString() << QStringLiteral("700|32767");
+}
+
+void TestImportCommand::memoryFollowsWhatIsKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, count);
+    QFETCH(int, limit);
+    QFETCH(QString, reason);
+    QFETCH(QString, book);
+    kelvaro::test::TestDatabase db;
+    db.insert(QStringLiteral("excel"), {{{"姓名", "旧甲"}}});
+    const QString file = kelvaro::test::makeLargeWorkbook(db.folder(), kind, count);
+    QVERIFY2(!file.isEmpty(), "make_large.py failed");
+    QStringList command{QStringLiteral("import"), file};
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space at start: no limit can hold there.
+    Q_UNUSED(limit);
+#else
+    command = QStringList{QStringLiteral("--as=%1").arg(qint64(limit) << 20), qEnvironmentVariable("KELVARO_EXECUTABLE")}
+        + command;
+#endif
+    const Result r = command.first() == QLatin1String("import")
+        ? run(command, db.folder())
+        : kelvaro::test::runProgram(QStringLiteral("prlimit"), command, db.folder(), 120000);
+    QFile::remove(file);
+    if (reason.isEmpty()) {
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT count(*), max(length(\"姓名\")) FROM excel")), book);
+        if (book == kOneRecipient)
+            QCOMPARE(sqlite(db.path(), QStringLiteral("SELECT \"姓名\" || \"手机\" FROM excel")), QStringLiteral("张三13812345678"));
+    } else {
+        QCOMPARE(r.err, QStringLiteral("批量导入EXCEL失败！\n") + reason + QLatin1Char('\n'));
+        QCOMPARE(r.code, 1);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("excel")}, db.folder()).out,
+                 kHeader + QStringLiteral("\n旧甲") + QString(10, QLatin1Char('\t')) + QLatin1Char('\n'));
+    }
 }
 
 void TestImportCommand::inputsThatOnceCrashed()

@@ -344,7 +344,7 @@ void TestRenderCommand::fullDisk()
         }
         const Result r = render(arguments + QStringList{"-o", target});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("无法写入“%1”：磁盘空间不足").arg(target)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("无法写入“%1”：磁盘已满").arg(target)), qPrintable(r.err));
         // The earlier file as it was, and nothing beside it.
         QCOMPARE(listing(full.path()), QStringList{output});
         QFile kept(target);
@@ -408,24 +408,25 @@ void TestRenderCommand::killedRenderLeavesNothingForLong()
     QString fault = judged(folder + QStringLiteral("/a.pdf"), 500);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
-    // A killed render leaves its temporary file and no output; the next render into the
-    // folder removes it, and nothing else: names that only look alike, a folder and a link
-    // of the same pattern.
+    // A killed render leaves its temporary file and no output; the next render to that name
+    // removes it, and nothing else: names that only look alike, another target's file, a
+    // folder and a link of the same pattern.
     const QString killed = startBatch(QStringLiteral("c.pdf"));
     QVERIFY2(!killed.isEmpty() && killed != QLatin1String("c.pdf"), qPrintable(killed));
     running.kill();
     QVERIFY(running.waitForFinished(60000));
     QCOMPARE(listing(folder), (QStringList{"a.pdf", "b.pdf", killed}));
-    const QStringList alike = {"c.pdf.kelvaro-Ab12.tmp", "c.pdf.kelvaro-Ab12Cd.tmp.bak", "c.pdf.AbC123", "c.pdf.kelvaro-Ab12Cd"};
+    const QStringList alike = {"c.pdf.kelvaro-Ab12", "c.pdf.kelvaro-Ab12Cd.bak", "c.pdf.AbC123", "c.pdf.kelvaro-Ab12Cd7",
+                               "d.pdf.kelvaro-Ab12Cd"};
     for (const QString& name : alike) {
         QFile file(folder + QLatin1Char('/') + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(QDir(folder).mkdir(QStringLiteral("d.pdf.kelvaro-Folder.tmp")));
-    QVERIFY(QFile::link(folder + QStringLiteral("/b.pdf"), folder + QStringLiteral("/e.pdf.kelvaro-Link01.tmp")));
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("c.pdf.kelvaro-Folder")));
+    QVERIFY(QFile::link(folder + QStringLiteral("/b.pdf"), folder + QStringLiteral("/c.pdf.kelvaro-Link01")));
     const Result next = render({"--template", "15", "-o", folder + QStringLiteral("/c.pdf")}, big.folder());
     QVERIFY2(next.code == 0, qPrintable(next.err));
-    QStringList left = QStringList{"a.pdf", "b.pdf", "c.pdf", "d.pdf.kelvaro-Folder.tmp", "e.pdf.kelvaro-Link01.tmp"} + alike;
+    QStringList left = QStringList{"a.pdf", "b.pdf", "c.pdf", "c.pdf.kelvaro-Folder", "c.pdf.kelvaro-Link01"} + alike;
     left.sort();
     QCOMPARE(listing(folder), left);
     fault = judged(folder + QStringLiteral("/c.pdf"), 1);

@@ -173,7 +173,7 @@ void TestThermalPrinting::fullTemporaryFolderIsToldAndNothingPrints()
         qputenv("TMPDIR", oldTemp);
     const QStringList texts = f.messages.texts();
     QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts[0].startsWith(QStringLiteral("无法在临时文件夹“%1”中写入打印任务，没有发送到打印机：磁盘空间不足").arg(disk.path())),
+    QVERIFY2(texts[0].startsWith(QStringLiteral("无法在临时文件夹“%1”中写入打印任务，没有发送到打印机：磁盘已满").arg(disk.path())),
              qPrintable(texts[0]));
     QVERIFY(cups::nothingPrinted(m_job));
     QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());

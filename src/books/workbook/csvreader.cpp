@@ -1,41 +1,11 @@
 #include "csvreader.h"
+#include "textencoding.h"
 
 #include <QStringDecoder>
 
 namespace kelvaro::workbook {
 
 namespace {
-
-bool isUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        int follow = 0;
-        if (c < 0x80)
-            follow = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            follow = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            follow = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            follow = 3;
-        else
-            return false;
-        if (end - p <= follow)
-            return false;
-        for (int i = 1; i <= follow; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        // Overlong three-byte forms and surrogates, four-byte forms past U+10FFFF.
-        if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90)
-            || (c == 0xF4 && p[1] > 0x8F))
-            return false;
-        p += follow + 1;
-    }
-    return true;
-}
 
 QChar separatorOf(QStringView firstChunk)
 {
@@ -105,6 +75,9 @@ public:
             endRow();
     }
 
+    // 1-based: the row being read.
+    qint64 row() const { return m_row + 1; }
+
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
@@ -127,6 +100,8 @@ private:
     {
         if (m_field.size() >= m_limits.maxCellLength)
             throw WorkbookError(Failure::CellTooLong, {}, m_row + 1);
+        if (++m_rowCharacters > m_limits.maxRowCharacters)
+            throw WorkbookError(Failure::RowTooLong, QString::number(m_limits.maxRowCharacters), m_row + 1);
         m_field += c;
         m_state = next;
     }
@@ -155,6 +130,7 @@ private:
         }
         m_cells.clear();
         m_filled = false;
+        m_rowCharacters = 0;
     }
 
     QChar m_separator;
@@ -164,6 +140,7 @@ private:
     bool m_skipLineFeed = false;
     bool m_filled = false;
     qint64 m_row = 0;
+    qint64 m_rowCharacters = 0;
     QString m_field;
     QList<QString> m_cells;
 };
@@ -173,36 +150,46 @@ private:
 void CsvReader::read(const QByteArray& bytes, SheetSink& sink, const Limits& limits)
 {
     QByteArrayView data(bytes);
-    std::optional<QStringConverter::Encoding> encoding;
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    bool gb18030 = false;
+    qsizetype bad = -1; // where the text stops being readable
     if (data.startsWith("\xEF\xBB\xBF")) {
-        encoding = QStringConverter::Utf8;
         data = data.sliced(3);
+        bad = firstBadUtf8(data);
     } else if (data.startsWith("\xFF\xFE")) {
         encoding = QStringConverter::Utf16LE;
         data = data.sliced(2);
     } else if (data.startsWith("\xFE\xFF")) {
         encoding = QStringConverter::Utf16BE;
         data = data.sliced(2);
-    } else if (isUtf8(data)) {
-        encoding = QStringConverter::Utf8;
+    } else {
+        const TextEncoding detected = detectTextEncoding(data);
+        gb18030 = !detected.utf8;
+        bad = detected.firstBad;
     }
+    const qsizetype bomLength = bytes.size() - data.size();
     // Not stateless: a character may straddle two chunks.
-    QStringDecoder decoder = encoding ? QStringDecoder(*encoding) : QStringDecoder("GB18030");
+    QStringDecoder decoder = gb18030 ? QStringDecoder("GB18030") : QStringDecoder(encoding);
     if (!decoder.isValid())
         throw WorkbookError(Failure::NotWorkbook, QStringLiteral("no GB18030 decoder"));
 
+    // The rows before an unreadable byte are read, so that the failure can name the row it is on
+    // (a NUL before it, as in a file that is no text at all, says so first).
+    const qsizetype readable = bad < 0 ? data.size() : bad;
     constexpr qsizetype kChunk = 1 << 20;
     std::optional<CsvParser> parser;
-    for (qsizetype at = 0; at < data.size() || !parser; at += kChunk) {
+    for (qsizetype at = 0; at < readable || !parser; at += kChunk) {
         if (!sink.progress(at, data.size()))
             throw WorkbookError(Failure::Cancelled);
-        const QString text = decoder.decode(data.sliced(at, std::min(kChunk, data.size() - at)));
+        const QString text = decoder.decode(data.sliced(at, std::min(kChunk, readable - at)));
         if (decoder.hasError())
             throw WorkbookError(Failure::NotWorkbook, QStringLiteral("not text in a known encoding"));
         if (!parser)
             parser.emplace(separatorOf(text), sink, limits);
         parser->feed(text);
     }
+    if (bad >= 0)
+        throw WorkbookError(Failure::BadEncoding, QString::number(bomLength + bad + 1), parser->row());
     parser->finish();
     if (!sink.progress(data.size(), data.size()))
         throw WorkbookError(Failure::Cancelled);

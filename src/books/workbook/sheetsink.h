@@ -12,14 +12,18 @@ namespace kelvaro::workbook {
 enum class Failure {
     Unreadable,   // missing, a folder, no permission, a read error
     NotWorkbook,  // none of .xls, .xlsx, .csv
+    BadEncoding,  // a .csv with a byte its encoding cannot read; detail: the byte's place in the file
     Damaged,      // a workbook of a kind we read, broken or truncated
     Encrypted,    // protected by a password
     NoSheet,      // no worksheet of the wanted name
     TooManyRows,
     TooManyColumns,
     CellTooLong,
+    RowTooLong,   // the cells of one row together hold more text than we take
     TooLarge,     // more data than we take (file size, decompressed size: zip bombs)
-    Cancelled,
+    ReaderStopped, // the .xls reader used up the memory or time it is given
+    MarkupTooLong, // one piece of XML markup (a tag, a comment) that never ends; detail: the limit in MB
+    Cancelled,    // stays last: the helper's frames check a failure's number against it
 };
 
 class WorkbookError : public std::runtime_error {
@@ -43,11 +47,24 @@ struct Limits {
     // Decompressed size of one part of an .xlsx (the sheet, the shared strings): zip bombs.
     qint64 maxPartBytes = 1LL << 30;
     qint64 maxSmallPartBytes = 32LL << 20; // workbook.xml, relationships, styles
+    // The memory the shared strings may take when all are kept; past it only the strings the
+    // sheet refers to are kept, found by reading the sheet once beforehand (and the shared
+    // strings again). The unique texts of 400,000 order rows take about 20 MB.
+    qint64 maxAllSharedStringsBytes = 64LL << 20;
     qint64 maxXlsRows = 65536;
     qint64 maxXlsxRows = 1048576;
     qint64 maxCsvRows = 1048576;
     int maxColumns = 16384;
     int maxCellLength = 32767; // a cell of Excel holds no more
+    // The text of one row, all cells together (a row may have 16,384 cells of 32,767 characters):
+    // hundreds of times an order list's row, and the memory a row takes.
+    qint64 maxRowCharacters = 1LL << 20;
+    // One token of XML (a start tag with its attributes, a comment, a processing instruction).
+    // Text is handed over in pieces whatever its length, so only markup counts here; the longest
+    // a spreadsheet program writes is a start tag of a few kilobytes (a sheet's root with its
+    // namespaces, a selection of some thousand ranges). Past this the part is refused as damaged:
+    // a token that never ends would otherwise be held and scanned whole.
+    qint64 maxMarkupBytes = 16LL << 20;
 };
 
 // Receives the rows of one sheet, in order. Rows without any cell may be left out.

@@ -42,6 +42,9 @@ void readWorkbook(const QString& path, const QString& sheetName, SheetSink& sink
     QByteArray bytes = head;
     bytes.reserve(std::min(info.size(), limits.maxFileBytes));
     while (!file.atEnd()) {
+        // Nothing to show yet but a cancel is heard.
+        if (!sink.progress(0, 1))
+            throw WorkbookError(Failure::Cancelled);
         const QByteArray piece = file.read(1 << 20);
         if (piece.isEmpty() && file.error() != QFileDevice::NoError)
             throw WorkbookError(Failure::Unreadable, file.errorString());

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 
@@ -13,6 +12,20 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory at start: under
+// it an address-space limit would stop every helper before it read a byte, so a sanitized
+// build runs its helper without one (the time limit still holds).
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVARO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVARO_UNDER_ASAN 1
+#endif
+#endif
 
 namespace kelvaro::workbook {
 
@@ -20,6 +33,15 @@ namespace {
 
 QString g_program;
 QStringList g_arguments;
+
+// The helper's address space. FreeXL holds the chosen sheet as a grid of 16-byte cells: a full
+// .xls sheet (65,536 rows of 256 columns, a 100 MB file) took 438 MiB of address space in all
+// and a 65,535-row order list of 11 columns 144 MiB; a file that makes FreeXL allocate beyond
+// this is not one it can read. The time a helper may stay silent: FreeXL reads the whole
+// file before the first row comes, 2.8 s for that full sheet; a fixed bound, so that padding
+// a file does not buy it more time.
+[[maybe_unused]] constexpr quint64 kHelperAddressSpace = quint64(1) << 30;
+constexpr qint64 kHelperQuietLimitMs = 15000;
 
 enum Tag : char { Progress = 'P', Row = 'R', Error = 'X', End = 'E' };
 
@@ -210,19 +232,23 @@ void readXls(const QString& path, const QString& sheetName, SheetSink& sink, con
     QProcess helper;
     helper.setProcessChannelMode(QProcess::SeparateChannels);
     helper.setStandardErrorFile(QProcess::nullDevice());
+#if defined(Q_OS_UNIX) && !defined(KELVARO_UNDER_ASAN)
+    helper.setChildProcessModifier([] {
+        const rlimit limit{static_cast<rlim_t>(kHelperAddressSpace), static_cast<rlim_t>(kHelperAddressSpace)};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
     helper.start(g_program, g_arguments + QStringList{path, sheetName}, QIODevice::ReadOnly);
     if (!helper.waitForStarted())
         throw WorkbookError(Failure::Unreadable, QStringLiteral("helper did not start: ") + helper.errorString());
     XlsHelperFrames frames(sink, limits);
     try {
-        // FreeXL reads the whole file before the helper can say anything, at well over 5 MB a
-        // second; a helper quiet for much longer than that is stuck in the file (the fuzz
-        // target found a file that makes FreeXL loop). While it is quiet the sink is still
-        // asked now and then, so that a cancel is heard.
-        const qint64 quietLimitMs = 5000 + QFileInfo(path).size() / (5 << 20) * 1000;
+        // FreeXL reads the whole file before the helper can say anything; a helper quiet for much
+        // longer than that is stuck in the file (the fuzz target found a file that makes FreeXL
+        // loop). While it is quiet the sink is still asked now and then, so that a cancel is heard.
         QElapsedTimer quiet;
         quiet.start();
-        while (!frames.finished() && quiet.elapsed() < quietLimitMs) {
+        while (!frames.finished() && quiet.elapsed() < kHelperQuietLimitMs) {
             if (helper.bytesAvailable() > 0 || helper.waitForReadyRead(200)) {
                 frames.feed(helper.readAll());
                 quiet.restart();
@@ -238,8 +264,11 @@ void readXls(const QString& path, const QString& sheetName, SheetSink& sink, con
         throw;
     }
     if (!frames.finished()) {
+        const bool stopped = helper.state() != QProcess::NotRunning;
         helper.kill();
         helper.waitForFinished();
+        if (stopped)
+            throw WorkbookError(Failure::ReaderStopped, QStringLiteral("the .xls reader ran out of time"));
         throw WorkbookError(Failure::Damaged, QStringLiteral("the .xls reader failed on this file"));
     }
     helper.waitForFinished();

@@ -25,8 +25,8 @@ struct Handle {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
         throw WorkbookError(Failure::Unreadable, detail);
-    case FREEXL_INSUFFICIENT_MEMORY:
-        throw WorkbookError(Failure::TooLarge, detail);
+    case FREEXL_INSUFFICIENT_MEMORY: // in the helper, past its address space
+        throw WorkbookError(Failure::ReaderStopped, detail);
     case FREEXL_INVALID_CFBF_HEADER:
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
     case FREEXL_BIFF_INVALID_BOF:
@@ -105,12 +105,16 @@ void XlsReader::read(const QString& path, const QString& sheetName, SheetSink& s
             throw WorkbookError(Failure::Cancelled);
         cells.clear();
         int lastFilled = -1;
+        qint64 rowCharacters = 0;
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
             check(freexl_get_cell_value(handle.xls, r, c, &cell), "cell");
             QString text = cellText(cell);
             if (text.size() > limits.maxCellLength)
                 throw WorkbookError(Failure::CellTooLong, {}, r + 1);
+            rowCharacters += text.size();
+            if (rowCharacters > limits.maxRowCharacters)
+                throw WorkbookError(Failure::RowTooLong, QString::number(limits.maxRowCharacters), r + 1);
             if (!text.isEmpty())
                 lastFilled = c;
             cells.append(std::move(text));

@@ -1,15 +1,12 @@
 #include "xlsxparts.h"
 #include "cellformat.h"
-#include "ziparchive.h"
+#include "expatparse.h"
+#include "sharedstrings.h"
 
 #include <QIODevice>
 
-#include <expat.h>
-
 #include <cctype>
 #include <cstring>
-#include <exception>
-#include <string>
 
 namespace kelvaro::workbook {
 
@@ -35,112 +32,6 @@ void unescapeText(QString& text)
 
 namespace {
 
-// The local part of a name: "x:c" is "c". Namespaces are not resolved (cheaper by a good
-// part of the parse): a workbook part uses one namespace for its elements, whatever prefix.
-const char* localName(const char* name)
-{
-    for (const char* p = name; *p; ++p)
-        if (*p == ':')
-            return p + 1;
-    return name;
-}
-
-// An attribute without a prefix (r, t, s); null when absent.
-const char* attribute(const char** attributes, const char* name)
-{
-    for (const char** a = attributes; *a; a += 2)
-        if (std::strcmp(a[0], name) == 0)
-            return a[1];
-    return nullptr;
-}
-
-// Feeds a part through expat into a handler with start(name, attributes), end(name) and
-// text(data, length). A handler's exception stops the parser and is thrown again here.
-template <typename Handler>
-class ExpatParse {
-public:
-    ExpatParse(Handler& handler, QIODevice& part, const QString& name)
-        : m_handler(handler), m_part(part), m_name(name), m_parser(XML_ParserCreate(nullptr))
-    {
-        if (!m_parser)
-            throw WorkbookError(Failure::TooLarge, QStringLiteral("XML parser"));
-        XML_SetUserData(m_parser, this);
-        XML_SetElementHandler(m_parser, &ExpatParse::onStart, &ExpatParse::onEnd);
-        XML_SetCharacterDataHandler(m_parser, &ExpatParse::onText);
-        // No document type in a workbook part: refusing it refuses entity tricks with it.
-        XML_SetStartDoctypeDeclHandler(m_parser, &ExpatParse::onDoctype);
-    }
-    ~ExpatParse() { XML_ParserFree(m_parser); }
-    ExpatParse(const ExpatParse&) = delete;
-    ExpatParse& operator=(const ExpatParse&) = delete;
-
-    void run()
-    {
-        constexpr int kChunk = 1 << 18;
-        for (;;) {
-            void* buffer = XML_GetBuffer(m_parser, kChunk);
-            if (!buffer)
-                throw WorkbookError(Failure::TooLarge, m_name);
-            const qint64 n = m_part.read(static_cast<char*>(buffer), kChunk);
-            if (n < 0)
-                partFailed();
-            const XML_Status status = XML_ParseBuffer(m_parser, static_cast<int>(n), n == 0);
-            if (m_error)
-                std::rethrow_exception(m_error);
-            if (status != XML_STATUS_OK)
-                throw WorkbookError(Failure::Damaged,
-                                    m_name + QStringLiteral(": ") + QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
-            if (n == 0)
-                return;
-        }
-    }
-
-private:
-    [[noreturn]] void partFailed() const
-    {
-        if (const auto* zipPart = dynamic_cast<const ZipPartDevice*>(&m_part); zipPart && zipPart->failure())
-            throw WorkbookError(*zipPart->failure(), m_name);
-        throw WorkbookError(Failure::Damaged, m_name + QStringLiteral(": ") + m_part.errorString());
-    }
-
-    template <typename F>
-    static void guarded(void* self, F&& f)
-    {
-        auto* me = static_cast<ExpatParse*>(self);
-        if (me->m_error)
-            return;
-        try {
-            f(me->m_handler);
-        } catch (...) {
-            me->m_error = std::current_exception();
-            XML_StopParser(me->m_parser, XML_FALSE);
-        }
-    }
-    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)
-    {
-        guarded(self, [&](Handler& h) { h.start(localName(name), attributes); });
-    }
-    static void XMLCALL onEnd(void* self, const XML_Char* name)
-    {
-        guarded(self, [&](Handler& h) { h.end(localName(name)); });
-    }
-    static void XMLCALL onText(void* self, const XML_Char* data, int length)
-    {
-        guarded(self, [&](Handler& h) { h.text(data, length); });
-    }
-    static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        guarded(self, [](Handler&) { throw WorkbookError(Failure::Damaged, QStringLiteral("document type")); });
-    }
-
-    Handler& m_handler;
-    QIODevice& m_part;
-    QString m_name;
-    XML_Parser m_parser;
-    std::exception_ptr m_error;
-};
-
-// Text gathered from character data, bounded: far past any cell, a hostile part stops.
 // Digits as numberText() writes a whole number below 1e15: an optional minus, no leading zero,
 // at most 15 digits ("-0" excepted, which it writes as "0").
 bool isPlainInteger(const QString& text)
@@ -157,67 +48,6 @@ bool isPlainInteger(const QString& text)
     }
     return true;
 }
-
-class TextBuffer {
-public:
-    explicit TextBuffer(const Limits& limits) : m_max(4 * static_cast<size_t>(limits.maxCellLength) + 256) {}
-    void clear() { m_bytes.clear(); }
-    void append(const char* data, int length, qint64 row)
-    {
-        if (m_bytes.size() + static_cast<size_t>(length) > m_max)
-            throw WorkbookError(Failure::CellTooLong, {}, row);
-        m_bytes.append(data, static_cast<size_t>(length));
-    }
-    QString text() const { return QString::fromUtf8(m_bytes.data(), static_cast<qsizetype>(m_bytes.size())); }
-
-private:
-    size_t m_max;
-    std::string m_bytes;
-};
-
-class SharedStringsHandler {
-public:
-    explicit SharedStringsHandler(const Limits& limits) : m_text(limits) {}
-
-    void start(const char* name, const char**)
-    {
-        if (std::strcmp(name, "si") == 0) {
-            m_inItem = true;
-            m_phonetic = 0;
-            m_text.clear();
-        } else if (m_inItem && std::strcmp(name, "rPh") == 0) {
-            ++m_phonetic;
-        } else if (m_inItem && m_phonetic == 0 && std::strcmp(name, "t") == 0) {
-            m_capture = true;
-        }
-    }
-    void end(const char* name)
-    {
-        if (std::strcmp(name, "t") == 0) {
-            m_capture = false;
-        } else if (std::strcmp(name, "rPh") == 0 && m_phonetic > 0) {
-            --m_phonetic;
-        } else if (std::strcmp(name, "si") == 0 && m_inItem) {
-            QString text = m_text.text();
-            unescapeText(text);
-            strings.push_back(std::move(text));
-            m_inItem = false;
-        }
-    }
-    void text(const char* data, int length)
-    {
-        if (m_capture)
-            m_text.append(data, length, -1);
-    }
-
-    std::vector<QString> strings;
-
-private:
-    TextBuffer m_text;
-    bool m_inItem = false;
-    bool m_capture = false;
-    int m_phonetic = 0;
-};
 
 // "B12" -> column 1 (0-based); -1 when the reference has no letters or too many.
 int referenceColumn(const char* reference)
@@ -265,10 +95,12 @@ QString isoDateText(const QString& value)
     return time.isEmpty() || time == QLatin1String("00:00:00") ? date : date + QLatin1Char(' ') + time;
 }
 
+// The rows of a sheet into a sink; or, given references, only which shared strings its cells
+// refer to (the same parse, so that the two cannot disagree on which cells there are).
 class SheetHandler {
 public:
-    SheetHandler(const SheetStyles& styles, SheetSink& sink, const Limits& limits, QIODevice& part, qint64 total)
-        : m_styles(styles), m_sink(sink), m_limits(limits), m_part(part), m_total(total), m_text(limits)
+    SheetHandler(const SheetStyles& styles, SheetSink& sink, const Limits& limits, StringIndexSet* references = nullptr)
+        : m_styles(styles), m_sink(sink), m_limits(limits), m_references(references), m_text(limits)
     {
     }
 
@@ -328,12 +160,6 @@ public:
             m_text.append(data, length, m_row);
     }
 
-    void finish()
-    {
-        if (!m_sink.progress(m_total, m_total))
-            throw WorkbookError(Failure::Cancelled);
-    }
-
 private:
     void beginRow(const char** attributes)
     {
@@ -349,18 +175,14 @@ private:
         m_column = -1;
         m_cells.clear();
         m_filled = false;
+        m_rowCharacters = 0;
     }
 
     void endRow()
     {
         m_inRow = false;
-        if (m_filled)
+        if (m_filled && !m_references)
             m_sink.row(m_row, m_cells);
-        if (++m_rowsSeen % 1024 == 0) {
-            const auto* zipPart = dynamic_cast<const ZipPartDevice*>(&m_part);
-            if (!m_sink.progress(zipPart ? zipPart->inflated() : m_part.pos(), m_total))
-                throw WorkbookError(Failure::Cancelled);
-        }
     }
 
     void beginCell(const char** attributes)
@@ -397,16 +219,23 @@ private:
 
     void endCell()
     {
-        if (!m_hasValue)
+        if (!m_hasValue || (m_references && m_type != 's'))
             return;
         QString text;
         switch (m_type) {
         case 's': {
             bool ok = false;
             const qulonglong index = QStringView(m_value).trimmed().toULongLong(&ok);
-            if (!ok || index >= m_styles.strings.size())
+            if (m_references) {
+                if (!ok || index >= m_styles.maxStringIndex)
+                    throw WorkbookError(Failure::Damaged, QStringLiteral("shared string index"), m_row);
+                m_references->insert(index);
+                return;
+            }
+            const std::optional<QStringView> shared = ok ? m_styles.strings.text(index) : std::nullopt;
+            if (!shared)
                 throw WorkbookError(Failure::Damaged, QStringLiteral("shared string index"), m_row);
-            text = m_styles.strings[index];
+            text = shared->toString();
             break;
         }
         case 'i':
@@ -443,6 +272,9 @@ private:
             return;
         if (text.size() > m_limits.maxCellLength)
             throw WorkbookError(Failure::CellTooLong, {}, m_row);
+        m_rowCharacters += text.size();
+        if (m_rowCharacters > m_limits.maxRowCharacters)
+            throw WorkbookError(Failure::RowTooLong, QString::number(m_limits.maxRowCharacters), m_row);
         if (m_cells.size() <= m_column)
             m_cells.resize(m_column + 1);
         m_cells[m_column] = std::move(text);
@@ -452,8 +284,7 @@ private:
     const SheetStyles& m_styles;
     SheetSink& m_sink;
     const Limits& m_limits;
-    QIODevice& m_part;
-    qint64 m_total;
+    StringIndexSet* m_references;
     TextBuffer m_text;
     bool m_inSheetData = false;
     bool m_inRow = false;
@@ -466,7 +297,7 @@ private:
     char m_type = 'n';
     NumberKind m_kind = NumberKind::Number;
     qint64 m_row = 0;
-    qint64 m_rowsSeen = 0;
+    qint64 m_rowCharacters = 0;
     int m_column = -1;
     QString m_value;
     QList<QString> m_cells;
@@ -474,19 +305,24 @@ private:
 
 } // namespace
 
-std::vector<QString> readSharedStrings(QIODevice& part, const QString& name, const Limits& limits)
+void readSheetRows(QIODevice& part, const QString& name, const SheetStyles& styles, SheetSink& sink, const Limits& limits)
 {
-    SharedStringsHandler handler(limits);
-    ExpatParse<SharedStringsHandler>(handler, part, name).run();
-    return std::move(handler.strings);
+    SheetHandler handler(styles, sink, limits);
+    ExpatParse<SheetHandler>(handler, part, name, limits).run();
 }
 
-void readSheetRows(QIODevice& part, const QString& name, qint64 progressTotal, const SheetStyles& styles,
-                   SheetSink& sink, const Limits& limits)
+StringIndexSet readStringReferences(QIODevice& part, const QString& name, quint64 maxIndex, const Limits& limits)
 {
-    SheetHandler handler(styles, sink, limits, part, progressTotal);
-    ExpatParse<SheetHandler>(handler, part, name).run();
-    handler.finish();
+    struct NoRows : SheetSink {
+        void row(qint64, const QList<QString>&) override {}
+    } noRows;
+    const SharedStrings none;
+    const std::vector<NumberKind> noKinds;
+    const SheetStyles styles{none, noKinds, false, maxIndex};
+    StringIndexSet references;
+    SheetHandler handler(styles, noRows, limits, &references);
+    ExpatParse<SheetHandler>(handler, part, name, limits).run();
+    return references;
 }
 
 } // namespace kelvaro::workbook

@@ -1,11 +1,13 @@
 #include "xlsxreader.h"
 #include "cellformat.h"
+#include "sharedstrings.h"
 #include "xlsxparts.h"
 #include "ziparchive.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <vector>
 
 namespace kelvaro::workbook {
@@ -25,9 +27,10 @@ struct Package {
 // from broken XML.
 class PartReader {
 public:
-    PartReader(const ZipArchive& zip, const QString& part, qint64 limit) : m_part(part)
+    PartReader(const ZipArchive& zip, const QString& part, qint64 limit, InflateObserver* observer = nullptr)
+        : m_part(part)
     {
-        m_device = zip.open(part, limit);
+        m_device = zip.open(part, limit, observer);
         if (m_device)
             xml.setDevice(m_device.get());
     }
@@ -85,10 +88,14 @@ struct Relationship {
     QString target;
 };
 
-QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& part, const Limits& limits)
+// The relationships of a part that wanted(id, type) keeps: a part may list hundreds of
+// thousands, of which a reading needs three or four.
+QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& part, const Limits& limits,
+                                               InflateObserver& observer,
+                                               const std::function<bool(QStringView id, QStringView type)>& wanted)
 {
     QHash<QString, Relationship> relationships;
-    PartReader reader(zip, relationshipsOf(part), limits.maxSmallPartBytes);
+    PartReader reader(zip, relationshipsOf(part), limits.maxSmallPartBytes, &observer);
     if (!reader.exists())
         return relationships;
     const QString folder = folderOf(part);
@@ -98,31 +105,37 @@ QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QStr
         const QXmlStreamAttributes attributes = reader.xml.attributes();
         if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
             continue;
-        const QString type = attributes.value(QLatin1String("Type")).toString();
-        relationships.insert(attributes.value(QLatin1String("Id")).toString(),
-                             {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
-                              resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
+        const QStringView type = attributes.value(QLatin1String("Type"));
+        const QStringView typeName = type.mid(type.lastIndexOf(QLatin1Char('/')) + 1);
+        const QStringView id = attributes.value(QLatin1String("Id"));
+        if (!wanted(id, typeName))
+            continue;
+        relationships.insert(id.toString(), {typeName.toString(),
+                                             resolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
     }
     reader.finish();
     return relationships;
 }
+
+// Cell formats and number formats of a styles part: Excel keeps to some tens of thousands.
+constexpr size_t kMaxStyles = 65536;
 
 bool xmlTrue(QStringView value)
 {
     return value == QLatin1String("1") || value == QLatin1String("true");
 }
 
-Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits& limits)
+Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits& limits, InflateObserver& observer)
 {
     QString workbookPart = QStringLiteral("xl/workbook.xml");
-    for (const Relationship& r : readRelationships(zip, QString(), limits))
-        if (r.type == QLatin1String("officeDocument"))
-            workbookPart = r.target;
+    const auto officeDocument = [](QStringView, QStringView type) { return type == QLatin1String("officeDocument"); };
+    for (const Relationship& r : readRelationships(zip, QString(), limits, observer, officeDocument))
+        workbookPart = r.target;
 
     Package package;
     QString sheetId;
     {
-        PartReader reader(zip, workbookPart, limits.maxSmallPartBytes);
+        PartReader reader(zip, workbookPart, limits.maxSmallPartBytes, &observer);
         if (!reader.exists())
             throw WorkbookError(Failure::NotWorkbook, QStringLiteral("no workbook part"));
         bool sawWorkbook = false;
@@ -153,7 +166,10 @@ Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits&
     if (sheetId.isEmpty())
         throw WorkbookError(Failure::NoSheet, sheetName);
 
-    const QHash<QString, Relationship> relationships = readRelationships(zip, workbookPart, limits);
+    const QHash<QString, Relationship> relationships =
+        readRelationships(zip, workbookPart, limits, observer, [&](QStringView id, QStringView type) {
+            return id == sheetId || type == QLatin1String("sharedStrings") || type == QLatin1String("styles");
+        });
     for (const Relationship& r : relationships) {
         if (r.type == QLatin1String("sharedStrings"))
             package.sharedStringsPart = r.target;
@@ -167,12 +183,13 @@ Package findSheet(const ZipArchive& zip, const QString& sheetName, const Limits&
     return package;
 }
 
-std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, const Limits& limits)
+std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, const Limits& limits,
+                                   InflateObserver& observer)
 {
     std::vector<NumberKind> kinds;
     if (part.isEmpty())
         return kinds;
-    PartReader reader(zip, part, limits.maxSmallPartBytes);
+    PartReader reader(zip, part, limits.maxSmallPartBytes, &observer);
     if (!reader.exists())
         return kinds;
     QHash<int, NumberKind> customFormats;
@@ -191,12 +208,14 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
         } else if (name == QLatin1String("numFmt") && sectionName == QLatin1String("numFmts")) {
             const QXmlStreamAttributes a = reader.xml.attributes();
             const QStringView code = a.value(QLatin1String("formatCode"));
+            if (static_cast<size_t>(customFormats.size()) >= kMaxStyles)
+                throw WorkbookError(Failure::Damaged, QStringLiteral("too many number formats"));
             customFormats.insert(a.value(QLatin1String("numFmtId")).toInt(),
                                  isTimeOnlyFormatCode(code) ? NumberKind::Time
                                  : isDateFormatCode(code)   ? NumberKind::Date
                                                             : NumberKind::Number);
         } else if (name == QLatin1String("xf") && sectionName == QLatin1String("cellXfs")) {
-            if (kinds.size() >= 65536)
+            if (kinds.size() >= kMaxStyles)
                 throw WorkbookError(Failure::Damaged, QStringLiteral("too many styles"));
             const int id = reader.xml.attributes().value(QLatin1String("numFmtId")).toInt();
             const auto custom = customFormats.constFind(id);
@@ -210,27 +229,105 @@ std::vector<NumberKind> readStyles(const ZipArchive& zip, const QString& part, c
     return kinds;
 }
 
+// While the sheet is looked for, before the reading knows how much it will read: the sink is
+// asked every 256 KB or so whether to go on, and its bar stays at the start.
+class CancelCheck : public InflateObserver {
+public:
+    explicit CancelCheck(SheetSink& sink) : m_sink(sink) {}
+    bool inflated(qint64 bytes) override
+    {
+        m_since += bytes;
+        if (m_since < kEvery)
+            return true;
+        m_since = 0;
+        return m_sink.progress(0, 1);
+    }
+
+private:
+    static constexpr qint64 kEvery = 1 << 18;
+    SheetSink& m_sink;
+    qint64 m_since = 0;
+};
+
+// The sink hears how far the reading is, by the bytes inflated of the parts read (their sizes
+// as the archive declares them, which no part may exceed, are the total), every 256 KB or
+// so; its cancel ends the part being read.
+class PartsProgress : public InflateObserver {
+public:
+    PartsProgress(SheetSink& sink, qint64 total) : m_sink(sink), m_total(total) {}
+
+    bool inflated(qint64 bytes) override
+    {
+        m_done += bytes;
+        return m_done - m_reported < kEvery || report();
+    }
+    bool report()
+    {
+        m_reported = m_done;
+        return m_sink.progress(std::min(m_done, m_total), m_total);
+    }
+    // Bytes planned for that need not be read after all.
+    void skip(qint64 bytes) { m_done += std::max<qint64>(bytes, 0); }
+    bool finish()
+    {
+        m_done = m_total;
+        return report();
+    }
+
+private:
+    static constexpr qint64 kEvery = 1 << 18;
+    SheetSink& m_sink;
+    qint64 m_total;
+    qint64 m_done = 0;
+    qint64 m_reported = 0;
+};
+
 } // namespace
 
 void XlsxReader::read(const QByteArray& bytes, const QString& sheetName, SheetSink& sink, const Limits& limits)
 {
     const ZipArchive zip(bytes);
-    const Package package = findSheet(zip, sheetName, limits);
-    if (!sink.progress(0, 1))
+    CancelCheck cancelCheck(sink);
+    const Package package = findSheet(zip, sheetName, limits, cancelCheck);
+    const qint64 sheetSize = std::max<qint64>(zip.declaredSize(package.sheetPart), 0);
+    const qint64 stringsSize = package.sharedStringsPart.isEmpty() ? -1 : zip.declaredSize(package.sharedStringsPart);
+    const qint64 stylesSize = package.stylesPart.isEmpty() ? 0 : std::max<qint64>(zip.declaredSize(package.stylesPart), 0);
+    // Kept whole, shared strings take at most four times their part (text in UTF-16 and an end
+    // for each, in vectors that double): a smaller part always fits the budget, a larger one
+    // may need the sheet and itself read once more, which the total counts in beforehand so
+    // that the bar never goes back.
+    const qint64 rereadSize = stringsSize > limits.maxAllSharedStringsBytes / 4 ? sheetSize + stringsSize : 0;
+    PartsProgress progress(sink, sheetSize + std::max<qint64>(stringsSize, 0) + stylesSize + rereadSize);
+    if (!progress.report())
         throw WorkbookError(Failure::Cancelled);
-    const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits);
-    std::vector<QString> strings;
-    if (!package.sharedStringsPart.isEmpty()) {
-        if (const std::unique_ptr<QIODevice> part = zip.open(package.sharedStringsPart, limits.maxPartBytes / 4))
-            strings = readSharedStrings(*part, package.sharedStringsPart, limits);
+
+    const auto open = [&](const QString& part, qint64 limit) {
+        std::unique_ptr<QIODevice> device = zip.open(part, limit, &progress);
+        if (!device)
+            throw WorkbookError(Failure::Damaged, part + QStringLiteral(": part missing"));
+        return device;
+    };
+    const std::vector<NumberKind> styles = readStyles(zip, package.stylesPart, limits, progress);
+    SharedStrings strings(limits.maxAllSharedStringsBytes);
+    if (stringsSize >= 0) {
+        const qint64 limit = limits.maxPartBytes / 4;
+        const std::unique_ptr<QIODevice> part = open(package.sharedStringsPart, limit);
+        if (readSharedStrings(*part, package.sharedStringsPart, limits, strings)) {
+            progress.skip(rereadSize);
+        } else {
+            // Too many to keep them all: only those the sheet refers to. An <si/> takes five bytes
+            // at least, so no index reaches the part's size over five.
+            progress.skip(stringsSize - static_cast<const ZipPartDevice*>(part.get())->inflated());
+            const quint64 maxIndex = static_cast<quint64>(std::min(stringsSize, limit)) / 5 + 1;
+            strings = SharedStrings(
+                readStringReferences(*open(package.sheetPart, limits.maxPartBytes), package.sheetPart, maxIndex, limits));
+            readSharedStrings(*open(package.sharedStringsPart, limit), package.sharedStringsPart, limits, strings);
+        }
     }
-    if (!sink.progress(0, 1))
+    readSheetRows(*open(package.sheetPart, limits.maxPartBytes), package.sheetPart, {strings, styles, package.date1904},
+                  sink, limits);
+    if (!progress.finish())
         throw WorkbookError(Failure::Cancelled);
-    const std::unique_ptr<QIODevice> sheet = zip.open(package.sheetPart, limits.maxPartBytes);
-    if (!sheet)
-        throw WorkbookError(Failure::Damaged, QStringLiteral("sheet part missing"));
-    const qint64 total = static_cast<const ZipPartDevice*>(sheet.get())->declaredSize();
-    readSheetRows(*sheet, package.sheetPart, total, {strings, styles, package.date1904}, sink, limits);
 }
 
 } // namespace kelvaro::workbook
