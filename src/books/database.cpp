@@ -58,9 +58,9 @@ QByteArray checkPlainFile(const QString& filePath)
         throw StartupError(booktexts::notRegularFile(place.fileName, place.folder));
     // Beside the real file: SQLite follows a link named data.mdb to keep its journal there.
     const QString real = QFileInfo(filePath).canonicalFilePath();
-    const QByteArray base = real.isEmpty() ? path : QFile::encodeName(real);
+    const QString base = real.isEmpty() ? filePath : real;
     for (const sqlite::Companion kind : sqlite::kCompanions) {
-        const QByteArray companion = base + QByteArray(sqlite::suffixOf(kind).data(), sqlite::suffixOf(kind).size());
+        const QByteArray companion = QFile::encodeName(sqlite::companionOf(base, kind));
         if (::lstat(companion.constData(), &info) == 0 &&
             (::stat(companion.constData(), &info) != 0 || !S_ISREG(info.st_mode)))
             throw StartupError(booktexts::companionNotRegular(place.fileName, place.folder,

@@ -4,7 +4,10 @@
 #include "books/bookquery.h"
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/sqlite/connection.h"
+#include "books/sqlite/error.h"
 #include "books/sqlite/statement.h"
+#include "books/sqlite/transaction.h"
 #include "books/statements.h"
 
 #include <QDir>
@@ -14,7 +17,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <sqlite3.h>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +147,8 @@ private slots:
     void walFileIsNotReadInPlace();
     void engineErrorsComeAfterOurSentence();
     void failedOpenLeavesNoConnectionBehind();
+    void anotherConnectionWorksOnAnotherThread_data();
+    void anotherConnectionWorksOnAnotherThread();
 };
 
 void TestDatabase::startupFailures_data()
@@ -363,23 +369,21 @@ void TestDatabase::engineNeverWaitsOnAPipe()
     // A pipe put in the file's place after the program's own check: SQLite's open, which
     // follows, must refuse it too rather than wait for a writer.
     test::TestDatabase db;
-    { DatabaseConnection connection(db.path(), QStringLiteral("first"), DatabaseConnection::Access::ReadOnly); }
     QTemporaryDir dir;
     const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("data.mdb")));
     QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
-    for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
-        sqlite3* raw = nullptr;
-        int result = sqlite3_open_v2(pipe.constData(), &raw, flags, nullptr);
-        if (result == SQLITE_OK)
-            result = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(raw);
-        QCOMPARE(result & 0xff, SQLITE_CANTOPEN);
+    for (const auto access : {sqlite::Connection::Access::ReadOnly, sqlite::Connection::Access::ReadWrite}) {
+        try {
+            sqlite::Connection raw(QFile::decodeName(pipe), access);
+            sqlite::textRows(raw, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+            QFAIL("a pipe was opened as a database");
+        } catch (const sqlite::Error& e) {
+            QCOMPARE(e.primaryCode(), sqlite::kCantOpen);
+        }
     }
     // Plain files open as before.
-    sqlite3* raw = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(raw, "SELECT count(*) FROM inr", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close_v2(raw);
+    sqlite::Connection plain(db.path(), sqlite::Connection::Access::ReadOnly);
+    QCOMPARE(sqlite::textRows(plain, QStringLiteral("SELECT count(*) FROM inr")), QList<QStringList>{{QStringLiteral("0")}});
 }
 
 void TestDatabase::booksMustBePlainTables_data()
@@ -565,6 +569,58 @@ void TestDatabase::failedOpenLeavesNoConnectionBehind()
     QCOMPARE(DatabaseConnection::all(), before);
     // Nor is the file still held open by a handle left over.
     QCOMPARE(descriptorsOn(path), 0);
+}
+
+void TestDatabase::anotherConnectionWorksOnAnotherThread_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QStringList>("names"); // in the book afterwards
+    QTest::newRow("read-write") << false << QStringList{"张三", "李四"};
+    QTest::newRow("read-only") << true << QStringList{"张三"};
+}
+
+void TestDatabase::anotherConnectionWorksOnAnotherThread()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QStringList, names);
+    const auto access = readOnly ? DatabaseConnection::Access::ReadOnly : DatabaseConnection::Access::ReadWrite;
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "张三"}}});
+    DatabaseConnection window(db.path(), QStringLiteral("window"), access, 1'000'000);
+    const std::unique_ptr<DatabaseConnection> worker = window.openAnother(QStringLiteral("worker"));
+    QVERIFY(worker->name() != window.name());
+    QCOMPARE(worker->filePath(), window.filePath());
+    QCOMPARE(worker->access(), access);
+
+    // A write and a statement past the step limit, on a thread of their own.
+    int writeFailure = 0;
+    int endlessFailure = 0;
+    std::thread thread([&] {
+        try {
+            sqlite::Transaction transaction(worker->sqlite(), sqlite::Transaction::Kind::Immediate);
+            worker->sqlite().execute(QStringLiteral("INSERT INTO inr(姓名) VALUES ('李四')"));
+            transaction.commit();
+        } catch (const sqlite::Error& e) {
+            writeFailure = e.primaryCode();
+        }
+        try {
+            sqlite::textRows(worker->sqlite(),
+                             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"));
+        } catch (const sqlite::Error& e) {
+            endlessFailure = e.code();
+        }
+    });
+    thread.join();
+    // The same access and limit as the first connection.
+    QCOMPARE(writeFailure, readOnly ? sqlite::kReadOnly : 0);
+    QCOMPARE(endlessFailure, 9); // SQLITE_INTERRUPT
+    // What it committed is in the file, for the first connection too.
+    QStringList read;
+    for (const QStringList& row : sqlite::textRows(window.sqlite(), QStringLiteral("SELECT 姓名 FROM inr ORDER BY rowid")))
+        read << row.value(0);
+    QCOMPARE(read, names);
+    QCOMPARE(test::PlainConnection(db.path(), test::PlainConnection::Mode::ReadOnly).rows(QStringLiteral("SELECT count(*) FROM inr")),
+             QList<QStringList>{{QString::number(names.size())}});
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

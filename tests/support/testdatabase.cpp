@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QtTest>
 
-#include <sqlite3.h>
+#include "books/sqlite/connection.h"
+#include "books/sqlite/error.h"
+#include "books/sqlite/statement.h"
 
 namespace kelvaro::test {
 
@@ -28,78 +30,62 @@ QStringList schemaStatements()
     return statements;
 }
 
-// A statement on SQLite's own interface, finalized when it goes.
-struct Prepared {
-    sqlite3_stmt* handle = nullptr;
-    Prepared(sqlite3* db, const QString& sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &handle, nullptr) != SQLITE_OK)
-            qFatal("test database: %s: %s", qPrintable(sql), sqlite3_errmsg(db));
-    }
-    ~Prepared() { sqlite3_finalize(handle); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-};
-
-QString cellText(sqlite3_stmt* statement, int column)
-{
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
-    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(statement, column) / 2) : QString();
-}
-
 } // namespace
 
 PlainConnection::PlainConnection(const QString& path, Mode mode)
 {
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-        : mode == Mode::Create               ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                             : SQLITE_OPEN_READWRITE;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        qWarning("test database: cannot open %s: %s", qPrintable(path), sqlite3_errmsg(m_db));
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
+    // The program's connections never create a file; the test makes an empty one, which
+    // SQLite takes for an empty database.
+    if (mode == Mode::Create && !QFile::exists(path) && !QFile(path).open(QIODevice::WriteOnly)) {
+        qWarning("test database: cannot create %s", qPrintable(path));
         return;
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    try {
+        m_db = std::make_unique<sqlite::Connection>(
+            path, mode == Mode::ReadOnly ? sqlite::Connection::Access::ReadOnly : sqlite::Connection::Access::ReadWrite);
+    } catch (const sqlite::Error& e) {
+        qWarning("test database: cannot open %s: %s", qPrintable(path), qPrintable(e.engineText()));
+    }
 }
 
-PlainConnection::~PlainConnection()
-{
-    sqlite3_close_v2(m_db);
-}
+PlainConnection::~PlainConnection() = default;
 
 bool PlainConnection::exec(const QString& sql)
 {
-    char* error = nullptr;
-    if (m_db && sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+    try {
+        if (!m_db)
+            throw sqlite::Error::ofCode(sqlite::kCantOpen);
+        m_db->execute(sql);
         return true;
-    qWarning("test database: %s: %s", qPrintable(sql), error ? error : "no connection");
-    sqlite3_free(error);
-    return false;
+    } catch (const sqlite::Error& e) {
+        qWarning("test database: %s: %s", qPrintable(sql), qPrintable(e.engineText()));
+        return false;
+    }
 }
 
 QList<QStringList> PlainConnection::rows(const QString& sql, QStringList* columns) const
 {
     if (!m_db)
         qFatal("test database: no connection for %s", qPrintable(sql));
-    Prepared query(m_db, sql);
-    const int width = sqlite3_column_count(query.handle);
-    if (columns) {
-        columns->clear();
-        for (int c = 0; c < width; ++c)
-            *columns << QString::fromUtf8(sqlite3_column_name(query.handle, c));
+    try {
+        sqlite::Statement query(*m_db, sql);
+        const int width = query.columnCount();
+        if (columns) {
+            columns->clear();
+            for (int c = 0; c < width; ++c)
+                *columns << query.columnName(c);
+        }
+        QList<QStringList> result;
+        while (query.step()) {
+            QStringList row;
+            for (int c = 0; c < width; ++c)
+                row << query.columnText(c);
+            result << row;
+        }
+        return result;
+    } catch (const sqlite::Error& e) {
+        qFatal("test database read: %s: %s", qPrintable(sql), qPrintable(e.engineText()));
     }
-    QList<QStringList> result;
-    int step;
-    while ((step = sqlite3_step(query.handle)) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < width; ++c)
-            row << cellText(query.handle, c);
-        result << row;
-    }
-    if (step != SQLITE_DONE)
-        qFatal("test database read: %s: %s", qPrintable(sql), sqlite3_errmsg(m_db));
-    return result;
 }
 
 bool createFromSchema(const QString& path)
@@ -142,20 +128,21 @@ void TestDatabase::insert(const QString& table, const QList<QHash<QString, QStri
             names << QLatin1Char('"') + it.key() + QLatin1Char('"');
             marks << QStringLiteral("?");
         }
-        Prepared insert(m_db->handle(),
-                        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')));
-        int index = 0;
-        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        try {
+            sqlite::Statement insert(m_db->connection(), QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                                             .arg(table, names.join(','), marks.join(',')));
+            int index = 0;
             // A value given empty is stored as an empty text, a null one as NULL.
-            const QString& value = it.value();
-            if (value.isNull())
-                sqlite3_bind_null(insert.handle, ++index);
-            else
-                sqlite3_bind_text16(insert.handle, ++index, value.isEmpty() ? static_cast<const void*>(u"") : value.constData(),
-                                    static_cast<int>(value.size() * 2), SQLITE_TRANSIENT);
+            for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                if (it.value().isNull())
+                    insert.bindNull(++index);
+                else
+                    insert.bind(++index, it.value());
+            }
+            insert.step();
+        } catch (const sqlite::Error& e) {
+            qFatal("test database insert: %s", qPrintable(e.engineText()));
         }
-        if (sqlite3_step(insert.handle) != SQLITE_DONE)
-            qFatal("test database insert: %s", sqlite3_errmsg(m_db->handle()));
     }
     exec(QStringLiteral("COMMIT"));
 }
@@ -182,13 +169,14 @@ QList<QHash<QString, QString>> TestDatabase::rowMaps(const QString& table) const
 int TestDatabase::count(const QString& table) const
 {
     // -1 when the table cannot be counted (it is gone, say).
-    sqlite3_stmt* query = nullptr;
-    const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table).toUtf8();
-    int count = -1;
-    if (sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
-        count = sqlite3_column_int(query, 0);
-    sqlite3_finalize(query);
-    return count;
+    try {
+        return sqlite::textRows(m_db->connection(), QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))
+            .value(0)
+            .value(0)
+            .toInt();
+    } catch (const sqlite::Error&) {
+        return -1;
+    }
 }
 
 } // namespace kelvaro::test

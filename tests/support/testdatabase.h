@@ -8,13 +8,16 @@
 
 #include <memory>
 
-struct sqlite3;
+
+namespace kelvaro::sqlite {
+class Connection;
+}
 
 namespace kelvaro::test {
 
-// A connection of the test's own on SQLite's C interface, independent of the program's
-// connections and statements: for making files, changing them behind the program's back and
-// reading back what it wrote.
+// A connection of the test's own, apart from the program's DatabaseConnection and book
+// queries: for making files, changing them behind the program's back and reading back what
+// it wrote.
 class PlainConnection {
 public:
     enum class Mode { ReadWrite, ReadOnly, Create };
@@ -24,14 +27,14 @@ public:
     PlainConnection& operator=(const PlainConnection&) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
-    sqlite3* handle() const { return m_db; }
+    sqlite::Connection& connection() const { return *m_db; }
     // Runs SQL that returns no rows; false (with a warning) on failure.
     bool exec(const QString& sql);
     // Every row, each column as text (NULL as a null QString), and the column names if asked.
     QList<QStringList> rows(const QString& sql, QStringList* columns = nullptr) const;
 
 private:
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<sqlite::Connection> m_db;
 };
 
 // A data.mdb made from the repository's schema in a temporary folder, with plain SQLite
