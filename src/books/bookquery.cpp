@@ -27,12 +27,6 @@ std::optional<qint64> unreadAfter(const RowidListing::Unread& unread)
     return unread.fromFirst ? std::nullopt : std::optional<qint64>(unread.after);
 }
 
-// An empty edit stores an empty text, not NULL, so that it still matches a search.
-QString stored(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 } // namespace
 
 BookQuery::BookQuery(DatabaseConnection& connection, BookTable table, QObject* parent)
@@ -281,7 +275,9 @@ void BookQuery::append(const QHash<QString, QString>& values)
             continue;
         names << quoted(column);
         marks << QStringLiteral("?");
-        texts << stored(values.value(column));
+        // An empty edit stores an empty text (Statement::bind() never binds NULL), so that it
+        // still matches a search.
+        texts << values.value(column);
     }
     const QString sql = names.isEmpty()
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(tableName(m_table)))
@@ -319,7 +315,7 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
         if (!values.contains(column))
             continue;
         assignments << quoted(column) + QStringLiteral("=?");
-        texts << stored(values.value(column));
+        texts << values.value(column);
     }
     sqlite::Connection& db = m_connection.sqlite();
     sqlite::Statement update(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")

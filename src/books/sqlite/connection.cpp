@@ -9,7 +9,7 @@
 
 namespace kelvaro::sqlite {
 
-Connection::Connection(const QString& path, Access access, Trust trust) : m_path(path)
+Connection::Connection(const QString& path, Access access, Trust trust)
 {
     keepSqliteFromWaitingOnPipes();
     // Without SQLITE_OPEN_CREATE: a file that vanished since the caller looked stays missing.

@@ -32,8 +32,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const QString& path() const { return m_path; }
-
     // Runs SQL that returns no rows: one statement or several separated by semicolons.
     // Only the program's own SQL goes here; user text is bound to a Statement.
     void execute(const QString& sql);
@@ -56,7 +54,6 @@ private:
     friend void copyDatabase(Connection& source, Connection& destination);
 
     sqlite3* m_db = nullptr;
-    QString m_path;
     std::unique_ptr<StepBudget> m_budget;
 };
 
