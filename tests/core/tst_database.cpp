@@ -592,9 +592,10 @@ void TestDatabase::anotherConnectionWorksOnAnotherThread()
     QCOMPARE(worker->filePath(), window.filePath());
     QCOMPARE(worker->access(), access);
 
-    // A write and a statement past the step limit, on a thread of their own.
+    // A write, and a statement within the default step limit but past the one given, on a
+    // thread of their own.
     int writeFailure = 0;
-    int endlessFailure = 0;
+    int longFailure = 0;
     std::thread thread([&] {
         try {
             sqlite::Transaction transaction(worker->sqlite(), sqlite::Transaction::Kind::Immediate);
@@ -605,15 +606,16 @@ void TestDatabase::anotherConnectionWorksOnAnotherThread()
         }
         try {
             sqlite::textRows(worker->sqlite(),
-                             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"));
+                             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                                            "SELECT count(*) FROM c"));
         } catch (const sqlite::Error& e) {
-            endlessFailure = e.code();
+            longFailure = e.code();
         }
     });
     thread.join();
     // The same access and limit as the first connection.
     QCOMPARE(writeFailure, readOnly ? sqlite::kReadOnly : 0);
-    QCOMPARE(endlessFailure, 9); // SQLITE_INTERRUPT
+    QCOMPARE(longFailure, 9); // SQLITE_INTERRUPT
     // What it committed is in the file, for the first connection too.
     QStringList read;
     for (const QStringList& row : sqlite::textRows(window.sqlite(), QStringLiteral("SELECT 姓名 FROM inr ORDER BY rowid")))
