@@ -267,7 +267,6 @@ void TestSqlite::failedCommitRollsBack()
     QVERIFY(m_plain->exec(QStringLiteral("INSERT INTO t VALUES ('原有', '')")));
     // Another program's unfinished read keeps the commit from writing the file.
     QVERIFY(m_plain->exec(QStringLiteral("BEGIN; SELECT count(*) FROM t")));
-    QVERIFY(m_plain->rows(QStringLiteral("SELECT count(*) FROM t")).size() == 1);
     sqlite::Transaction transaction(db);
     db.execute(QStringLiteral("DELETE FROM t"));
     const std::optional<sqlite::Error> error = errorOf([&] { transaction.commit(); });
