@@ -3,9 +3,8 @@
 // 300 ms). Then the whole program on the offscreen platform with 100,000 rows in inr and
 // 100,000 in excel: switching pages, 查询 and 刷新, each from the button press until the
 // grid in front has painted its rows (target 50 ms each), scrolling to the end, and the
-// memory the books hold for their rows. Last, the reads a book query makes, done straight on
-// SQLite (as the program does) and through Qt's own forward-only prepared QSqlQuery (the
-// other safe way), side by side. Prints medians.
+// memory the books hold for their rows. Last, the reads a book query makes, each on its own.
+// Prints medians.
 #include "bookdata.h"
 
 #include "app/mainwindow.h"
@@ -27,8 +26,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSqlQuery>
-#include <QVariant>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -179,44 +176,21 @@ void measureProgram(const QString& path, int rows, int runs)
                 static_cast<double>(statusKb("VmRSS")) / 1024, static_cast<double>(statusKb("VmRSS") - before) / 1024);
 }
 
-// The same reads through Qt's query API: what a book query would cost without SQLite's own
-// interface.
-void compareReadingPaths(const QString& path, int runs)
+// The reads a book query makes, each timed alone: what a grid's scrolling, a book's opening
+// and a block of rows cost on SQLite.
+void timeReads(const QString& path, int runs)
 {
-    DatabaseConnection connection(path, QStringLiteral("paths"));
+    DatabaseConnection connection(path, QStringLiteral("reads"));
     const Statement all = statements::selectAll(BookTable::Recipients);
-    const auto qtQuery = [&connection](const QString& sql) {
-        QSqlQuery query(connection.database());
-        query.setForwardOnly(true);
-        query.prepare(sql);
-        return query;
-    };
     size_t sink = 0;
     // Every rowid of the book, as scrolling to its end reads them.
-    const double rowidsDirect = medianMs(runs, [&] {
+    const double rowids = medianMs(runs, [&] {
         sink += bookreader::rowids(connection, all, std::nullopt, std::numeric_limits<qint64>::max(),
                                    std::numeric_limits<int>::max())
                     .size();
     });
-    const double rowidsQt = medianMs(runs, [&] {
-        QSqlQuery query = qtQuery(QStringLiteral("SELECT rowid FROM \"inr\" WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?"));
-        query.addBindValue(std::numeric_limits<qint64>::min());
-        query.addBindValue(std::numeric_limits<qint64>::max());
-        query.addBindValue(std::numeric_limits<int>::max());
-        query.exec();
-        std::vector<qint64> rowids;
-        while (query.next())
-            rowids.push_back(query.value(0).toLongLong());
-        sink += rowids.size();
-    });
     // The count a book opens with.
-    const double countDirect = medianMs(runs, [&] { sink += static_cast<size_t>(bookreader::extentOf(connection, BookTable::Recipients).count); });
-    const double countQt = medianMs(runs, [&] {
-        QSqlQuery query = qtQuery(QStringLiteral("SELECT (SELECT count(*) FROM \"inr\"), (SELECT max(rowid) FROM \"inr\")"));
-        query.exec();
-        query.next();
-        sink += static_cast<size_t>(query.value(0).toLongLong());
-    });
+    const double count = medianMs(runs, [&] { sink += static_cast<size_t>(bookreader::extentOf(connection, BookTable::Recipients).count); });
     // Blocks of 64 rows all over the book, every cell as text.
     std::vector<qint64> block(64);
     const auto blockAt = [&block](int i) {
@@ -224,29 +198,17 @@ void compareReadingPaths(const QString& path, int runs)
             block[r] = 1 + static_cast<qint64>(i % 1500) * 64 + static_cast<qint64>(r);
     };
     int blocks = 0;
-    const double blockDirect = medianMs(runs, [&] {
+    const double blockMs = medianMs(runs, [&] {
         for (int i = 0; i < 100; ++i, ++blocks) {
             blockAt(blocks * 7);
             bookreader::readRows(connection, BookTable::Recipients, block,
                                  [&sink](qint64, const QStringView* cells) { sink += static_cast<size_t>(cells[0].size()); });
         }
     }) / 100;
-    const double blockQt = medianMs(runs, [&] {
-        for (int i = 0; i < 100; ++i, ++blocks) {
-            blockAt(blocks * 7);
-            QSqlQuery query = qtQuery(QStringLiteral("SELECT rowid, * FROM \"inr\" WHERE rowid BETWEEN ? AND ? ORDER BY rowid"));
-            query.addBindValue(block.front());
-            query.addBindValue(block.back());
-            query.exec();
-            while (query.next())
-                for (int c = 1; c <= 11; ++c)
-                    sink += static_cast<size_t>(query.value(c).toString().size());
-        }
-    }) / 100;
-    std::printf("the reads of a book query, straight on SQLite against Qt's forward-only QSqlQuery, %d runs each\n", runs);
-    std::printf("  all 100,000 rowids:       %6.2f ms against %6.2f ms (%.2fx)\n", rowidsDirect, rowidsQt, rowidsQt / rowidsDirect);
-    std::printf("  the count at opening:     %6.2f ms against %6.2f ms (%.2fx)\n", countDirect, countQt, countQt / countDirect);
-    std::printf("  a block of 64 rows:       %6.3f ms against %6.3f ms (%.2fx)\n", blockDirect, blockQt, blockQt / blockDirect);
+    std::printf("the reads of a book query, %d runs each\n", runs);
+    std::printf("  all 100,000 rowids:       %6.2f ms\n", rowids);
+    std::printf("  the count at opening:     %6.2f ms\n", count);
+    std::printf("  a block of 64 rows:       %6.3f ms\n", blockMs);
     if (sink == 0)
         std::printf("  (nothing read)\n");
 }
@@ -273,6 +235,6 @@ int main(int argc, char** argv)
 
     measureQueryAndGrid(path, rows, runs);
     measureProgram(path, rows, runs);
-    compareReadingPaths(path, runs);
+    timeReads(path, runs);
     return 0;
 }

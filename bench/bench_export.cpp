@@ -4,12 +4,13 @@
 // Targets: 65,535 rows under 0.3 s, at least 20x faster than ssconvert.
 #include "bookdata.h"
 
+#include "books/databaseerror.h"
+#include "books/sqlite/connection.h"
+#include "books/sqlite/statement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -92,25 +93,24 @@ bool writeCsv(const QString& databasePath, const QString& csvPath)
     QFile csv(csvPath);
     if (!csv.open(QIODevice::WriteOnly))
         return false;
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("csv"));
-        db.setDatabaseName(databasePath);
-        ok = db.open();
-        QSqlQuery q(QStringLiteral("SELECT * FROM inr"), db);
+    try {
+        using namespace kelvaro;
+        sqlite::Connection db(databasePath, sqlite::Connection::Access::ReadOnly);
+        sqlite::Statement rows(db, QStringLiteral("SELECT * FROM inr"));
         QStringList titles;
         for (int c = 0; c < 11; ++c)
-            titles << csvField(q.record().fieldName(c));
+            titles << csvField(rows.columnName(c));
         csv.write(titles.join(QLatin1Char(',')).toUtf8() + '\n');
-        while (q.next()) {
+        while (rows.step()) {
             QStringList cells;
             for (int c = 0; c < 11; ++c)
-                cells << csvField(q.value(c).toString());
+                cells << csvField(rows.columnText(c));
             csv.write(cells.join(QLatin1Char(',')).toUtf8() + '\n');
         }
+    } catch (const kelvaro::DatabaseError&) {
+        return false;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("csv"));
-    return ok;
+    return true;
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 //        bench_thermal --csv FILE   writes the rows glabels merges and ends (for run.sh alone)
 #include "bookdata.h"
 
+#include "books/databaseerror.h"
+#include "books/sqlite/connection.h"
+#include "books/sqlite/statement.h"
+#include "books/sqlite/transaction.h"
 #include "books/workbook/workbookreader.h"
 
 #include <QCoreApplication>
@@ -20,8 +24,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -73,27 +75,26 @@ bool makeBook(const QString& path, const QList<QStringList>& csv, int rows, cons
 {
     if (!kelvaro::bench::createDatabase(path))
         return false;
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-labels"));
-        db.setDatabaseName(path);
-        ok = db.open() && db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO inr VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-        for (int r = 0; r < rows && ok; ++r) {
+    try {
+        using namespace kelvaro;
+        sqlite::Connection db(path, sqlite::Connection::Access::ReadWrite);
+        sqlite::Transaction transaction(db);
+        sqlite::Statement insert(db, QStringLiteral("INSERT INTO inr VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < 11; ++c)
-                q.addBindValue(csv[r].value(c));
-            ok = q.exec();
+                bench::bindCell(insert, c + 1, csv[r].value(c));
+            insert.step();
         }
-        QSqlQuery sender(db);
-        sender.prepare(QStringLiteral("INSERT INTO outr (姓名, 城市, 寄件单位, 邮编, 地址, 手机, 签名) VALUES (?,?,?,?,?,?,?)"));
+        sqlite::Statement sender(db, QStringLiteral("INSERT INTO outr (姓名, 城市, 寄件单位, 邮编, 地址, 手机, 签名) VALUES (?,?,?,?,?,?,?)"));
+        int index = 0;
         for (const QString& value : {s.name, s.city, s.company, s.postcode, s.address, s.mobile, s.name})
-            sender.addBindValue(value);
-        ok = ok && sender.exec() && db.commit();
-        db.close();
+            bench::bindCell(sender, ++index, value);
+        sender.step();
+        transaction.commit();
+    } catch (const kelvaro::DatabaseError&) {
+        return false;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-labels"));
-    return ok;
+    return true;
 }
 
 struct Run {

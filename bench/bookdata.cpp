@@ -1,9 +1,11 @@
 #include "bookdata.h"
 
+#include "books/sqlite/connection.h"
+#include "books/sqlite/error.h"
+#include "books/sqlite/statement.h"
+#include "books/sqlite/transaction.h"
+
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 
 
@@ -26,13 +28,14 @@ const QStringList kGoods = {"衣服", "书籍", "茶叶", "手机配件", "化�
 bool createDatabase(const QString& path)
 {
     QFile schema(QStringLiteral(KELVARO_SCHEMA_FILE));
-    if (!schema.open(QIODevice::ReadOnly))
+    // An empty file is an empty database to SQLite, which never creates one for the program.
+    QFile file(path);
+    if (!schema.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    file.close();
     bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-create"));
-        db.setDatabaseName(path);
-        ok = db.open();
+    try {
+        sqlite::Connection db(path, sqlite::Connection::Access::ReadWrite);
         for (const QString& statement : QString::fromUtf8(schema.readAll()).split(QLatin1Char(';'))) {
             QString sql;
             for (const QString& line : statement.split(QLatin1Char('\n')))
@@ -40,13 +43,25 @@ bool createDatabase(const QString& path)
                     sql += line + QLatin1Char('\n');
             if (sql.trimmed().isEmpty())
                 continue;
-            QSqlQuery q(db);
-            ok = q.exec(sql) && ok;
+            try {
+                db.execute(sql);
+            } catch (const sqlite::Error&) {
+                ok = false;
+            }
         }
-        db.close();
+    } catch (const sqlite::Error&) {
+        return false;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-create"));
     return ok;
+}
+
+void bindCell(sqlite::Statement& statement, int index, const QString& cell)
+{
+    // A cell the generator leaves null is stored as NULL, as it always was.
+    if (cell.isNull())
+        statement.bindNull(index);
+    else
+        statement.bind(index, cell);
 }
 
 RecipientGenerator::RecipientGenerator(unsigned seed, WaybillStyle waybills)
@@ -106,23 +121,20 @@ QStringList RecipientGenerator::next()
 void fillRecipients(const QString& databasePath, int rows, unsigned seed, const QString& table)
 {
     RecipientGenerator generator(seed);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-fill"));
-        db.setDatabaseName(databasePath);
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)").arg(table));
+    try {
+        sqlite::Connection db(databasePath, sqlite::Connection::Access::ReadWrite);
+        sqlite::Transaction transaction(db);
+        sqlite::Statement insert(db, QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)").arg(table));
         for (int i = 0; i < rows; ++i) {
+            int index = 0;
             for (const QString& cell : generator.next())
-                q.addBindValue(cell);
-            if (!q.exec())
-                qFatal("fill: %s", qPrintable(q.lastError().text()));
+                bindCell(insert, ++index, cell);
+            insert.step();
         }
-        db.commit();
-        db.close();
+        transaction.commit();
+    } catch (const sqlite::Error& e) {
+        qFatal("fill: %s", qPrintable(e.message()));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
 }
 
 } // namespace kelvaro::bench

@@ -5,6 +5,10 @@
 
 #include <random>
 
+namespace kelvaro::sqlite {
+class Statement;
+}
+
 namespace kelvaro::bench {
 
 // How the generated waybill numbers (运单号) look.
@@ -37,5 +41,8 @@ void fillRecipients(const QString& databasePath, int rows, unsigned seed = 20261
 
 // Creates data.mdb at path from the repository's schema.
 bool createDatabase(const QString& path);
+
+// Binds a cell of a row: a null one (as the generator leaves some) as NULL, as a text otherwise.
+void bindCell(sqlite::Statement& statement, int index, const QString& cell);
 
 } // namespace kelvaro::bench

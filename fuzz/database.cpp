@@ -8,7 +8,8 @@
 #include "books/database.h"
 #include "books/databaserestore.h"
 #include "books/fileerror.h"
-#include "books/sqlitehandle.h"
+#include "books/sqlite/companionfiles.h"
+#include "books/sqlite/statement.h"
 #include "books/statements.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,9 @@ QTemporaryDir* workFolder()
 
 void writeFile(const QString& path, const std::uint8_t* data, std::size_t size)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+    QFile::remove(path);
+    for (const sqlite::Companion companion : sqlite::kCompanions)
+        QFile::remove(sqlite::companionOf(path, companion));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
@@ -85,10 +87,10 @@ void removeFolderContents(const QString& folder)
 }
 
 // A book's rows, every column as text (NULL apart from an empty text), in rowid order.
-QString contents(sqlite3* db, BookTable table)
+QString contents(sqlite::Connection& db, BookTable table)
 {
     QString all;
-    for (const QStringList& row : sqliteRows(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(tableName(table)))) {
+    for (const QStringList& row : sqlite::textRows(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(tableName(table)))) {
         for (const QString& cell : row)
             all += (cell.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + cell + QLatin1Char('\'')) + QLatin1Char('|');
         all += QLatin1Char('\n');
@@ -124,14 +126,14 @@ void restoreAndUse(const std::uint8_t* data, std::size_t size)
                                            {QStringLiteral("手机"), QStringLiteral("13800000000000000000")}};
     for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports}) {
         try {
-            sqlite3* db = sqliteHandle(*connection);
+            sqlite::Connection& db = connection->sqlite();
             QString before[3];
             for (BookTable book : {BookTable::Senders, BookTable::Recipients, BookTable::Imports})
                 before[static_cast<int>(book)] = contents(db, book);
             // The row as the program means it: the values given, every other column NULL.
             QString expected;
             for (const QStringList& column :
-                 sqliteRows(db, QStringLiteral("PRAGMA main.table_info(\"%1\")").arg(tableName(table)))) {
+                 sqlite::textRows(db, QStringLiteral("PRAGMA main.table_info(\"%1\")").arg(tableName(table)))) {
                 const auto value = added.constFind(column.value(1));
                 expected += (value == added.constEnd() ? QStringLiteral("NULL") : QLatin1Char('\'') + *value + QLatin1Char('\'')) +
                     QLatin1Char('|');
@@ -147,7 +149,7 @@ void restoreAndUse(const std::uint8_t* data, std::size_t size)
                 if (book != table && now != before[static_cast<int>(book)])
                     finding("adding a row changed another book");
             }
-            const QList<QStringList> types = sqliteRows(
+            const QList<QStringList> types = sqlite::textRows(
                 db, QStringLiteral("SELECT typeof(姓名), typeof(邮编), typeof(手机) FROM \"%1\" ORDER BY rowid DESC LIMIT 1")
                         .arg(tableName(table)));
             if (types != QList<QStringList>{{"text", "text", "text"}})

@@ -11,6 +11,9 @@
 
 #include "books/bookquery.h"
 #include "books/database.h"
+#include "books/sqlite/connection.h"
+#include "books/sqlite/error.h"
+#include "books/sqlite/statement.h"
 #include "books/statements.h"
 #include "printing/fontmap.h"
 #include "printing/pageoutput.h"
@@ -22,8 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -68,33 +69,35 @@ QString booksFile()
         QFile schema(QStringLiteral(KELVARO_SCHEMA_FILE));
         if (!folder->isValid() || !schema.open(QIODevice::ReadOnly))
             finding(QStringLiteral("no schema or folder"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz-schema"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            finding(db.lastError().text());
-        QString statement;
-        for (const QString& line : QString::fromUtf8(schema.readAll()).split(QLatin1Char('\n'))) {
-            if (line.trimmed().startsWith(QLatin1String("--")))
-                continue;
-            statement += line + QLatin1Char('\n');
-            if (line.trimmed().endsWith(QLatin1Char(';'))) {
-                QSqlQuery query(db);
-                if (!query.exec(statement))
-                    finding(query.lastError().text());
-                statement.clear();
+        // An empty file is an empty database to SQLite, which the program never asks to create one.
+        if (QFile empty(path); !empty.open(QIODevice::WriteOnly))
+            finding(QStringLiteral("cannot create ") + path);
+        try {
+            sqlite::Connection db(path, sqlite::Connection::Access::ReadWrite);
+            QString statement;
+            for (const QString& line : QString::fromUtf8(schema.readAll()).split(QLatin1Char('\n'))) {
+                if (line.trimmed().startsWith(QLatin1String("--")))
+                    continue;
+                statement += line + QLatin1Char('\n');
+                if (line.trimmed().endsWith(QLatin1Char(';'))) {
+                    db.execute(statement);
+                    statement.clear();
+                }
             }
+        } catch (const sqlite::Error& e) {
+            finding(e.message());
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fuzz-schema"));
     return path;
 }
 
 void exec(DatabaseConnection& db, const QString& sql)
 {
-    QSqlQuery query(db.database());
-    if (!query.exec(sql))
-        finding(sql + QStringLiteral(": ") + query.lastError().text());
+    try {
+        db.sqlite().execute(sql);
+    } catch (const DatabaseError& e) {
+        finding(sql + QStringLiteral(": ") + e.message());
+    }
 }
 
 // A row stored as the program stores it (its own statement, the texts bound), or as raw
@@ -117,13 +120,18 @@ void store(DatabaseConnection& db, BookTable table, const QList<QByteArray>& cel
         names << QLatin1Char('"') + columns[i] + QLatin1Char('"');
         marks << QStringLiteral("CAST(? AS TEXT)");
     }
-    QSqlQuery query(db.database());
-    query.prepare(n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                    : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName(table)));
-    for (qsizetype i = 0; i < n; ++i)
-        query.addBindValue(cells[i]); // a QByteArray binds as a blob: the bytes as they are
-    if (!query.exec())
-        finding(query.lastError().text());
+    try {
+        sqlite::Statement insert(db.sqlite(), n ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                      .arg(tableName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                                : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tableName(table)));
+        // The bytes as they are; a null cell stays unbound, which is NULL.
+        for (qsizetype i = 0; i < n; ++i)
+            if (!cells[i].isNull())
+                insert.bindBlob(static_cast<int>(i) + 1, cells[i]);
+        insert.step();
+    } catch (const DatabaseError& e) {
+        finding(e.message());
+    }
 }
 
 } // namespace

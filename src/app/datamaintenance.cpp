@@ -13,22 +13,11 @@
 #include "books/statements.h"
 #include "workerthread.h"
 
-#include <QAtomicInteger>
 #include <QWidget>
 
 #include <memory>
 
 namespace kelvaro {
-
-namespace {
-
-QString exportConnectionName()
-{
-    static QAtomicInteger<int> count;
-    return QStringLiteral("export-%1").arg(count.fetchAndAddRelaxed(1));
-}
-
-} // namespace
 
 DataMaintenance::DataMaintenance(BookQuery& recipients, MessageService& messages, QWidget* window)
     : QObject(window), m_recipients(recipients), m_messages(messages), m_window(window)
@@ -50,12 +39,12 @@ void DataMaintenance::exportRecipients()
         // Written on a thread of its own from a connection of its own, the book's search
         // listed again there; the window paints meanwhile but takes no input.
         InputHold hold;
-        const QString database = databasePath();
+        const DatabaseConnection& connection = m_recipients.connection();
         const Statement statement = m_recipients.statement();
         runOffWindowThread([&] {
             try {
-                DatabaseConnection own(database, exportConnectionName());
-                const ExportResult result = exportStatement(own, statement, chosen);
+                const std::unique_ptr<DatabaseConnection> own = connection.openAnother(QStringLiteral("export"));
+                const ExportResult result = exportStatement(*own, statement, chosen);
                 message = result.sheets > 1 ? exporttexts::exportDoneSheets(result.sheets) : exporttexts::exportDone();
             } catch (const FileError& e) {
                 message = exporttexts::exportFailed(e.message());

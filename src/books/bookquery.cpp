@@ -3,10 +3,10 @@
 #include "booktexts.h"
 #include "database.h"
 #include "databaseerror.h"
+#include "sqlite/connection.h"
+#include "sqlite/statement.h"
+#include "sqlite/transaction.h"
 #include "sqltext.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <limits>
@@ -22,25 +22,9 @@ namespace {
 constexpr int kRowidsAtOnce = 8192;
 constexpr int kRowidsAtOpen = 4 * BookQuery::kBlockRows;
 
-QSqlQuery prepared(DatabaseConnection& connection, const QString& sql)
-{
-    QSqlQuery query(connection.database());
-    if (!connection.isOpen())
-        throw DatabaseError(booktexts::connectionClosed());
-    if (!query.prepare(sql))
-        throw sqltext::engineError(query.lastError());
-    return query;
-}
-
 std::optional<qint64> unreadAfter(const RowidListing::Unread& unread)
 {
     return unread.fromFirst ? std::nullopt : std::optional<qint64>(unread.after);
-}
-
-// An empty edit stores an empty text, not NULL, so that it still matches a search.
-QString stored(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 
 } // namespace
@@ -291,21 +275,24 @@ void BookQuery::append(const QHash<QString, QString>& values)
             continue;
         names << quoted(column);
         marks << QStringLiteral("?");
-        texts << stored(values.value(column));
+        // An empty edit stores an empty text (Statement::bind() never binds NULL), so that it
+        // still matches a search.
+        texts << values.value(column);
     }
     const QString sql = names.isEmpty()
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(tableName(m_table)))
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
               .arg(quoted(tableName(m_table)), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QSqlQuery query = prepared(m_connection, sql);
+    sqlite::Connection& db = m_connection.sqlite();
+    sqlite::Statement insert(db, sql);
+    int index = 0;
     for (const QString& text : texts)
-        query.addBindValue(text);
-    if (!query.exec())
-        throw sqltext::engineError(query.lastError());
+        insert.bind(++index, text);
+    insert.step();
 
     const int row = rowCount();
     emit aboutToAppend(row);
-    m_listing.append(query.lastInsertId().toLongLong());
+    m_listing.append(db.lastInsertRowid());
     // The block the row joins is read again with it.
     forgetBlock(row / kBlockRows);
     emit appended(row);
@@ -328,17 +315,18 @@ void BookQuery::updateCurrent(const QHash<QString, QString>& values)
         if (!values.contains(column))
             continue;
         assignments << quoted(column) + QStringLiteral("=?");
-        texts << stored(values.value(column));
+        texts << values.value(column);
     }
-    QSqlQuery query = prepared(m_connection, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                                 .arg(quoted(tableName(m_table)), assignments.join(QLatin1Char(','))));
+    sqlite::Connection& db = m_connection.sqlite();
+    sqlite::Statement update(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                     .arg(quoted(tableName(m_table)), assignments.join(QLatin1Char(','))));
+    int index = 0;
     for (const QString& text : texts)
-        query.addBindValue(text);
-    query.addBindValue(m_listing.at(m_current));
-    if (!query.exec())
-        throw sqltext::engineError(query.lastError());
+        update.bind(++index, text);
+    update.bind(++index, m_listing.at(m_current));
+    update.step();
     // Another program may have deleted the row since it was read: nothing was written.
-    if (query.numRowsAffected() != 1)
+    if (db.changes() != 1)
         throw DatabaseError(booktexts::rowGone());
 
     for (Block& block : m_blocks) {
@@ -364,10 +352,10 @@ void BookQuery::deleteRows(std::vector<int> rows)
     // Rows that follow each other in the listing and in rowid go in one statement: a
     // selection dragged over thousands of rows is a few statements, not thousands.
     const QString table = quoted(tableName(m_table));
-    QSqlQuery range = prepared(m_connection, QStringLiteral("DELETE FROM %1 WHERE rowid BETWEEN ? AND ?").arg(table));
-    QSqlDatabase db = m_connection.database();
-    if (!db.transaction())
-        throw sqltext::engineError(db.lastError());
+    sqlite::Connection& db = m_connection.sqlite();
+    sqlite::Statement range(db, QStringLiteral("DELETE FROM %1 WHERE rowid BETWEEN ? AND ?").arg(table));
+    // A failure anywhere leaves every row in place.
+    sqlite::Transaction transaction(db);
     const auto follows = [this](int before, int row) {
         const qint64 a = m_listing.at(before);
         return row == before + 1 && !m_listing.isGone(before) && !m_listing.isGone(row)
@@ -382,20 +370,12 @@ void BookQuery::deleteRows(std::vector<int> rows)
             continue;
         }
         // Every rowid from the first to the last is listed, so no other row lies between.
-        range.addBindValue(m_listing.at(rows[i]));
-        range.addBindValue(m_listing.at(rows[end - 1]));
-        if (!range.exec()) {
-            const DatabaseError error = sqltext::engineError(range.lastError());
-            db.rollback();
-            throw error;
-        }
+        range.bind(1, m_listing.at(rows[i]));
+        range.bind(2, m_listing.at(rows[end - 1]));
+        range.step();
         i = end;
     }
-    if (!db.commit()) {
-        const DatabaseError error = sqltext::engineError(db.lastError());
-        db.rollback();
-        throw error;
-    }
+    transaction.commit();
 
     emit aboutToReset();
     m_listing.remove(rows);

@@ -1,9 +1,7 @@
 #include "bookreader.h"
-#include "databaseerror.h"
-#include "sqlitehandle.h"
+#include "database.h"
+#include "sqlite/statement.h"
 #include "sqltext.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -15,49 +13,11 @@ using sqltext::quoted;
 
 namespace {
 
-// A prepared statement on a connection's handle, finalized when it goes.
-class Prepared {
-public:
-    Prepared(DatabaseConnection& connection, const QString& sql) : m_db(sqliteHandle(connection))
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &m_statement, nullptr) != SQLITE_OK)
-            throw failure();
-    }
-    ~Prepared() { sqlite3_finalize(m_statement); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-
-    void bind(qint64 value)
-    {
-        if (sqlite3_bind_int64(m_statement, ++m_bound, value) != SQLITE_OK)
-            throw failure();
-    }
-    void bind(const QString& text)
-    {
-        if (sqlite3_bind_text16(m_statement, ++m_bound, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT)
-            != SQLITE_OK)
-            throw failure();
-    }
-    // True for a row, false at the end.
-    bool step()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result == SQLITE_DONE)
-            return false;
-        throw failure();
-    }
-    sqlite3_stmt* get() const { return m_statement; }
-
-private:
-    DatabaseError failure() const { return sqltext::engineError(sqlite3_extended_errcode(m_db), sqliteMessage(m_db)); }
-
-    sqlite3* m_db;
-    sqlite3_stmt* m_statement = nullptr;
-    int m_bound = 0;
-};
+// A statement on the connection's SQLite connection.
+sqlite::Statement prepare(DatabaseConnection& connection, const QString& sql)
+{
+    return sqlite::Statement(connection.sqlite(), sql);
+}
 
 // UTF-8 as SQLite stores it, to UTF-16, decoded the way SQLite's own conversion
 // decodes it (so both readings of a malformed text agree): a lead byte takes every
@@ -96,12 +56,13 @@ public:
     }
 
     // The cells of the statement's current row; valid until the next call.
-    const QStringView* decode(sqlite3_stmt* statement)
+    const QStringView* decode(const sqlite::Statement& statement)
     {
         size_t total = 0;
         for (size_t c = 0; c < m_cells.size(); ++c) {
-            m_bytes[c] = sqlite3_column_text(statement, static_cast<int>(c) + 1);
-            m_lengths[c] = sqlite3_column_bytes(statement, static_cast<int>(c) + 1);
+            const QByteArrayView text = statement.columnUtf8(static_cast<int>(c) + 1);
+            m_bytes[c] = reinterpret_cast<const unsigned char*>(text.data());
+            m_lengths[c] = static_cast<int>(text.size());
             total += static_cast<size_t>(m_lengths[c]);
         }
         if (total > m_capacity) {
@@ -130,11 +91,11 @@ QString table(BookTable book)
     return quoted(tableName(book));
 }
 
-std::vector<qint64> collect(Prepared& query)
+std::vector<qint64> collect(sqlite::Statement& query)
 {
     std::vector<qint64> rowids;
     while (query.step())
-        rowids.push_back(sqlite3_column_int64(query.get(), 0));
+        rowids.push_back(query.columnInt64(0));
     return rowids;
 }
 
@@ -143,11 +104,11 @@ std::vector<qint64> collect(Prepared& query)
 QStringList columnsOf(DatabaseConnection& connection, BookTable book)
 {
     // Prepared, never run: the names are known without reading a row.
-    Prepared query(connection, QStringLiteral("SELECT * FROM ") + table(book));
+    const sqlite::Statement query = prepare(connection, QStringLiteral("SELECT * FROM ") + table(book));
     QStringList columns;
-    const int width = sqlite3_column_count(query.get());
+    const int width = query.columnCount();
     for (int c = 0; c < width; ++c)
-        columns << QString::fromUtf8(sqlite3_column_name(query.get(), c));
+        columns << query.columnName(c);
     return columns;
 }
 
@@ -155,11 +116,14 @@ Extent extentOf(DatabaseConnection& connection, BookTable book)
 {
     // count(*) alone counts the table's pages, without stepping through its rows; max(rowid)
     // is one descent of the table's tree. One statement, so both see the same table.
-    Prepared query(connection, QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT max(rowid) FROM %1)").arg(table(book)));
+    sqlite::Statement query =
+        prepare(connection, QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT max(rowid) FROM %1)").arg(table(book)));
     query.step();
     // A listing is numbered in int; no file this program can hold comes near that.
-    const qint64 count = std::min<qint64>(sqlite3_column_int64(query.get(), 0), std::numeric_limits<int>::max());
-    return {static_cast<int>(count), sqlite3_column_int64(query.get(), 1)};
+    const Extent extent{static_cast<int>(std::min<qint64>(query.columnInt64(0), std::numeric_limits<int>::max())),
+                        query.columnInt64(1)};
+    query.reset();
+    return extent;
 }
 
 std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& statement)
@@ -167,9 +131,10 @@ std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& stat
     QString sql = QStringLiteral("SELECT rowid FROM ") + table(statement.table);
     if (!statement.listsEveryRow())
         sql += QStringLiteral(" WHERE ") + statement.filter;
-    Prepared query(connection, sql + QStringLiteral(" ORDER BY rowid"));
+    sqlite::Statement query = prepare(connection, sql + QStringLiteral(" ORDER BY rowid"));
+    int index = 0;
     for (const QString& parameter : statement.parameters)
-        query.bind(parameter);
+        query.bind(++index, parameter);
     return collect(query);
 }
 
@@ -180,13 +145,14 @@ std::vector<qint64> rowids(DatabaseConnection& connection, const Statement& stat
         + (after ? QStringLiteral("rowid > ? AND rowid <= ?") : QStringLiteral("rowid <= ?"));
     if (!statement.listsEveryRow())
         sql += QStringLiteral(" AND (") + statement.filter + QLatin1Char(')');
-    Prepared query(connection, sql + QStringLiteral(" ORDER BY rowid LIMIT ?"));
+    sqlite::Statement query = prepare(connection, sql + QStringLiteral(" ORDER BY rowid LIMIT ?"));
+    int index = 0;
     if (after)
-        query.bind(*after);
-    query.bind(last);
-    query.bind(static_cast<qint64>(limit));
+        query.bind(++index, *after);
+    query.bind(++index, last);
+    query.bind(++index, static_cast<qint64>(limit));
     for (const QString& parameter : statement.parameters)
-        query.bind(parameter);
+        query.bind(++index, parameter);
     return collect(query);
 }
 
@@ -209,19 +175,20 @@ void readRows(DatabaseConnection& connection, BookTable book, const std::vector<
             sql += QStringLiteral(",?");
         sql += QLatin1Char(')');
     }
-    Prepared query(connection, sql + QStringLiteral(" ORDER BY rowid"));
+    sqlite::Statement query = prepare(connection, sql + QStringLiteral(" ORDER BY rowid"));
     if (range) {
-        query.bind(first);
-        query.bind(last);
+        query.bind(1, first);
+        query.bind(2, last);
     } else {
+        int index = 0;
         for (qint64 rowid : rowids)
-            query.bind(rowid);
+            query.bind(++index, rowid);
     }
 
-    RowDecoder decoder(sqlite3_column_count(query.get()) - 1);
+    RowDecoder decoder(query.columnCount() - 1);
     auto wanted = rowids.begin();
     while (query.step()) {
-        const qint64 rowid = sqlite3_column_int64(query.get(), 0);
+        const qint64 rowid = query.columnInt64(0);
         // A range also holds rows the listing leaves out.
         while (wanted != rowids.end() && *wanted < rowid)
             ++wanted;
@@ -229,7 +196,7 @@ void readRows(DatabaseConnection& connection, BookTable book, const std::vector<
             break;
         if (*wanted != rowid)
             continue;
-        onRow(rowid, decoder.decode(query.get()));
+        onRow(rowid, decoder.decode(query));
     }
 }
 
@@ -237,17 +204,18 @@ void streamRows(DatabaseConnection& connection, const Statement& statement,
                 const std::function<void(const QStringList& columns)>& onColumns,
                 const std::function<void(const QStringView* cells)>& onRow)
 {
-    Prepared query(connection, statement.sql());
+    sqlite::Statement query = prepare(connection, statement.sql());
+    int index = 0;
     for (const QString& parameter : statement.parameters)
-        query.bind(parameter);
-    const int width = sqlite3_column_count(query.get()) - 1;
+        query.bind(++index, parameter);
+    const int width = query.columnCount() - 1;
     QStringList columns;
     for (int c = 1; c <= width; ++c)
-        columns << QString::fromUtf8(sqlite3_column_name(query.get(), c));
+        columns << query.columnName(c);
     onColumns(columns);
     RowDecoder decoder(width);
     while (query.step())
-        onRow(decoder.decode(query.get()));
+        onRow(decoder.decode(query));
 }
 
 } // namespace kelvaro::bookreader

@@ -14,9 +14,9 @@ namespace kelvaro {
 
 class DatabaseConnection;
 
-// The reads of a book query, straight from SQLite through the connection's own handle
-// (see sqliteHandle()): small statements that each read only what is asked for. All throw
-// DatabaseError with the engine's error.
+// The reads of a book query, straight from SQLite on the connection (sqlite::Statement): small
+// statements that each read only what is asked for. All throw DatabaseError with the engine's
+// error.
 namespace bookreader {
 
 // The table's columns in table order, as "SELECT *" lists them (a column the program does

@@ -1,6 +1,6 @@
 #include "bookschema.h"
 #include "booktables.h"
-#include "sqlitehandle.h"
+#include "sqlite/statement.h"
 #include "sqltext.h"
 
 #include <QList>
@@ -111,12 +111,12 @@ SchemaFault fault(SchemaFault::Kind kind, const QString& table, const QString& c
 
 // The book as a plain table with rowids and all its columns. Returns its row of
 // PRAGMA table_list (schema, name, type, ncol, wr, strict) when it is one.
-std::optional<SchemaFault> checkUsable(sqlite3* db, BookTable book, QStringList& listing)
+std::optional<SchemaFault> checkUsable(sqlite::Connection& db, BookTable book, QStringList& listing)
 {
     const QString name = tableName(book);
     // table_info answers for views too; table_list tells a plain table from a view, a
     // virtual table and a table without rowid (which the books' edits need).
-    const QList<QStringList> kinds = sqliteRows(db, QStringLiteral("PRAGMA main.table_list(%1)").arg(sqltext::quoted(name)));
+    const QList<QStringList> kinds = sqlite::textRows(db, QStringLiteral("PRAGMA main.table_list(%1)").arg(sqltext::quoted(name)));
     if (kinds.isEmpty())
         return fault(SchemaFault::Kind::MissingTable, name);
     listing = kinds.front();
@@ -128,7 +128,7 @@ std::optional<SchemaFault> checkUsable(sqlite3* db, BookTable book, QStringList&
     if (listing.value(4) != QLatin1String("0"))
         return fault(SchemaFault::Kind::WithoutRowid, name);
     QStringList present;
-    for (const QStringList& column : sqliteRows(db, QStringLiteral("PRAGMA main.table_info(%1)").arg(sqltext::quoted(name))))
+    for (const QStringList& column : sqlite::textRows(db, QStringLiteral("PRAGMA main.table_info(%1)").arg(sqltext::quoted(name))))
         present << column.value(1);
     for (const QString& column : bookColumns(book))
         if (!present.contains(column))
@@ -137,14 +137,14 @@ std::optional<SchemaFault> checkUsable(sqlite3* db, BookTable book, QStringList&
 }
 
 // Nothing on the book that could refuse or change a row the program writes.
-std::optional<SchemaFault> checkAsWritten(sqlite3* db, BookTable book, const QStringList& listing)
+std::optional<SchemaFault> checkAsWritten(sqlite::Connection& db, BookTable book, const QStringList& listing)
 {
     const QString name = tableName(book);
     const QString stored = listing.value(1);
     const bool strict = listing.value(5) == QLatin1String("1");
     // cid, name, type, notnull, dflt_value, pk, hidden
     for (const QStringList& column :
-         sqliteRows(db, QStringLiteral("SELECT * FROM pragma_table_xinfo(%1, 'main')").arg(literal(stored)))) {
+         sqlite::textRows(db, QStringLiteral("SELECT * FROM pragma_table_xinfo(%1, 'main')").arg(literal(stored)))) {
         const QString& columnName = column.value(1);
         if (column.value(6) != QLatin1String("0"))
             return fault(SchemaFault::Kind::Constraint, name, columnName, {}, QStringLiteral("GENERATED"));
@@ -157,18 +157,18 @@ std::optional<SchemaFault> checkAsWritten(sqlite3* db, BookTable book, const QSt
         if (column.value(5) != QLatin1String("0"))
             return fault(SchemaFault::Kind::Constraint, name, columnName, {}, QStringLiteral("PRIMARY KEY"));
     }
-    const QList<QStringList> sql = sqliteRows(
+    const QList<QStringList> sql = sqlite::textRows(
         db, QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type = 'table' AND name = %1").arg(literal(stored)));
     if (const QString constraint = firstConstraint(sql.value(0).value(0)); !constraint.isEmpty())
         return fault(SchemaFault::Kind::Constraint, name, {}, {}, constraint);
     // id, seq, table, from, to, on_update, on_delete, match
     const QList<QStringList> keys =
-        sqliteRows(db, QStringLiteral("SELECT * FROM pragma_foreign_key_list(%1, 'main')").arg(literal(stored)));
+        sqlite::textRows(db, QStringLiteral("SELECT * FROM pragma_foreign_key_list(%1, 'main')").arg(literal(stored)));
     if (!keys.isEmpty())
         return fault(SchemaFault::Kind::Constraint, name, keys.front().value(3), {}, QStringLiteral("FOREIGN KEY"));
     // seq, name, unique, origin, partial
     for (const QStringList& index :
-         sqliteRows(db, QStringLiteral("SELECT * FROM pragma_index_list(%1, 'main')").arg(literal(stored)))) {
+         sqlite::textRows(db, QStringLiteral("SELECT * FROM pragma_index_list(%1, 'main')").arg(literal(stored)))) {
         const QString& indexName = index.value(1);
         if (index.value(2) != QLatin1String("0"))
             return fault(SchemaFault::Kind::Index, name, {}, indexName, QStringLiteral("UNIQUE"));
@@ -176,7 +176,7 @@ std::optional<SchemaFault> checkAsWritten(sqlite3* db, BookTable book, const QSt
             return fault(SchemaFault::Kind::Index, name, {}, indexName, QStringLiteral("WHERE"));
         // seqno, cid, name, desc, coll, key
         for (const QStringList& key :
-             sqliteRows(db, QStringLiteral("SELECT * FROM pragma_index_xinfo(%1, 'main')").arg(literal(indexName)))) {
+             sqlite::textRows(db, QStringLiteral("SELECT * FROM pragma_index_xinfo(%1, 'main')").arg(literal(indexName)))) {
             if (key.value(5) != QLatin1String("1"))
                 continue;
             if (key.value(1) == QLatin1String("-2"))
@@ -190,7 +190,7 @@ std::optional<SchemaFault> checkAsWritten(sqlite3* db, BookTable book, const QSt
 
 } // namespace
 
-std::optional<SchemaFault> findSchemaFault(sqlite3* db, SchemaCheck check)
+std::optional<SchemaFault> findSchemaFault(sqlite::Connection& db, SchemaCheck check)
 {
     QList<QStringList> listings;
     for (BookTable book : kBooks) {
@@ -205,14 +205,14 @@ std::optional<SchemaFault> findSchemaFault(sqlite3* db, SchemaCheck check)
     // The program's own files never have one; on a book it would rewrite or delete rows
     // behind every 添加, 修改 and import.
     const QList<QStringList> triggers =
-        sqliteRows(db, QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'trigger' ORDER BY rowid"));
+        sqlite::textRows(db, QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'trigger' ORDER BY rowid"));
     if (!triggers.isEmpty())
         return fault(SchemaFault::Kind::Trigger, triggers.front().value(1), {}, triggers.front().value(0));
     for (qsizetype i = 0; i < listings.size(); ++i)
         if (std::optional<SchemaFault> found = checkAsWritten(db, kBooks[i], listings[i]))
             return found;
     // A key of another table that points at a book would refuse or cascade its deletes.
-    const QList<QStringList> references = sqliteRows(
+    const QList<QStringList> references = sqlite::textRows(
         db, QStringLiteral("SELECT m.name, f.\"table\" FROM main.sqlite_schema AS m, pragma_foreign_key_list(m.name, 'main') AS f "
                            "WHERE m.type = 'table' AND m.sql NOT LIKE 'CREATE VIRTUAL%'"));
     for (const QStringList& reference : references)

@@ -4,9 +4,11 @@
 
 #include <optional>
 
-struct sqlite3;
-
 namespace kelvaro {
+
+namespace sqlite {
+class Connection;
+}
 
 // What is wrong with the books of a database, as found by findSchemaFault(): which book
 // (or other table) and what; the caller tells it in its own words.
@@ -43,8 +45,8 @@ enum class SchemaCheck {
     AsWritten,
 };
 
-// The first fault of the books of the database open on db (schema "main"), or none.
-// Throws DatabaseError when the engine cannot answer (a damaged or locked file).
-std::optional<SchemaFault> findSchemaFault(sqlite3* db, SchemaCheck check);
+// The first fault of the books of the database open on the connection (schema "main"), or
+// none. Throws sqlite::Error when the engine cannot answer (a damaged or locked file).
+std::optional<SchemaFault> findSchemaFault(sqlite::Connection& db, SchemaCheck check);
 
 } // namespace kelvaro

@@ -31,12 +31,6 @@ QString engineFailure(int engineCode, const QString& engineText);
 
 // Failures of the books' own making, shown in the standard error box.
 inline QString connectionClosed() { return QStringLiteral("数据库连接已关闭。"); }
-inline QString notSqlite() { return QStringLiteral("数据库驱动不是 SQLite。"); }
-inline QString separateSqlite()
-{
-    return QStringLiteral("Qt 的 SQLite 数据库驱动没有使用本程序所用的 SQLite 库（它自带了另一份），两份 SQLite 不能共用一个数据库连接，"
-                          "数据库文件无法安全读写。\n请使用与系统 SQLite 库链接的 Qt SQLite 驱动。");
-}
 inline QString noSuchColumn(const QString& table, const QString& column)
 {
     return QStringLiteral("数据表“%1”没有列“%2”。").arg(table, column);

@@ -1,16 +1,14 @@
 #include "closedconnections.h"
-
-#include <QSqlDatabase>
+#include "database.h"
 
 namespace kelvaro {
 
 ClosedConnections::ClosedConnections()
 {
-    for (const QString& name : QSqlDatabase::connectionNames()) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen()) {
-            db.close();
-            m_names << name;
+    for (DatabaseConnection* connection : DatabaseConnection::all()) {
+        if (connection->isOpen()) {
+            connection->close();
+            m_names << connection->name();
         }
     }
 }
@@ -19,8 +17,10 @@ ClosedConnections::~ClosedConnections()
 {
     if (!m_reopen)
         return;
-    for (const QString& name : m_names)
-        QSqlDatabase::database(name, true);
+    // By name: a connection that went meanwhile is not looked for.
+    for (DatabaseConnection* connection : DatabaseConnection::all())
+        if (m_names.contains(connection->name()))
+            connection->reopen();
 }
 
 } // namespace kelvaro

@@ -1,20 +1,18 @@
 #include "database.h"
 #include "bookschema.h"
 #include "booktexts.h"
-#include "plainfiles.h"
-#include "sqlitehandle.h"
-#include "sqltext.h"
+#include "sqlite/companionfiles.h"
+#include "sqlite/connection.h"
+#include "sqlite/error.h"
+#include "sqlite/statement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
-#include <QVariant>
+#include <QMutex>
 
-#include <sqlite3.h>
+#include <algorithm>
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -26,12 +24,13 @@ namespace kelvaro {
 
 namespace {
 
-// What SQLite answers a read-only connection that meets a hot journal: the last write was
-// cut off, and only a connection that may write can roll it back.
-constexpr int kReadOnlyRollback = SQLITE_READONLY_ROLLBACK;
-
-// Files SQLite keeps beside the database while it writes.
-const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
+// Every connection of the process, for the restore, which must close them all.
+QMutex registryLock;
+std::vector<DatabaseConnection*>& registry()
+{
+    static std::vector<DatabaseConnection*> connections;
+    return connections;
+}
 
 struct Place {
     QString fileName;
@@ -44,24 +43,11 @@ Place placeOf(const QString& filePath)
     return {file.fileName(), QDir::toNativeSeparators(file.absolutePath())};
 }
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
-DatabaseError lastEngineError(sqlite3* db)
-{
-    return sqltext::engineError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
 #ifdef Q_OS_UNIX
 // A pipe, device or socket named data.mdb would block SQLite's open (or read garbage), so
 // only a plain file gets that far, with a message that says so. Links are followed as the
 // open would follow them, and the open here does not wait. (A file swapped for a pipe after
-// this check is refused by SQLite's own open: see plainfiles.h.)
+// this check is refused by SQLite's own open: see sqlite/nowaitopen.h.)
 // Returns the first 100 bytes of the file (SQLite's header), as far as they exist.
 QByteArray checkPlainFile(const QString& filePath)
 {
@@ -72,13 +58,13 @@ QByteArray checkPlainFile(const QString& filePath)
         throw StartupError(booktexts::notRegularFile(place.fileName, place.folder));
     // Beside the real file: SQLite follows a link named data.mdb to keep its journal there.
     const QString real = QFileInfo(filePath).canonicalFilePath();
-    const QByteArray base = real.isEmpty() ? path : QFile::encodeName(real);
-    for (const char* suffix : kCompanions) {
-        const QByteArray companion = base + suffix;
+    const QString base = real.isEmpty() ? filePath : real;
+    for (const sqlite::Companion kind : sqlite::kCompanions) {
+        const QByteArray companion = QFile::encodeName(sqlite::companionOf(base, kind));
         if (::lstat(companion.constData(), &info) == 0 &&
             (::stat(companion.constData(), &info) != 0 || !S_ISREG(info.st_mode)))
             throw StartupError(booktexts::companionNotRegular(place.fileName, place.folder,
-                                                              place.fileName + QLatin1String(suffix)));
+                                                              sqlite::companionOf(place.fileName, kind)));
     }
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -138,51 +124,56 @@ StartupError startupError(const QString& filePath, const DatabaseError& error)
 
 DatabaseConnection::DatabaseConnection(const QString& filePath, const QString& connectionName, Access access,
                                        qint64 stepLimit)
-    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_access(access),
-      m_budget(std::make_unique<StatementBudget>(stepLimit))
+    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_access(access), m_stepLimit(stepLimit)
 {
-    // Each instance has a connection of its own, even when two windows share a purpose.
-    static int instances = 0;
+    // Each instance has a name of its own, even when two windows share a purpose.
+    static std::atomic<int> instances = 0;
     m_name = connectionName + QLatin1Char('#') + QString::number(++instances);
-    try {
-        openAndCheck();
-    } catch (...) {
-        // A failed open leaves no connection name behind.
-        drop();
-        throw;
-    }
+    // A failed open leaves nothing behind: no handle, no name in the registry.
+    openAndCheck();
+    const QMutexLocker locked(&registryLock);
+    registry().push_back(this);
 }
 
 DatabaseConnection::~DatabaseConnection()
 {
-    drop();
+    const QMutexLocker locked(&registryLock);
+    std::erase(registry(), this);
 }
 
-void DatabaseConnection::drop()
+std::vector<DatabaseConnection*> DatabaseConnection::all()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
+    const QMutexLocker locked(&registryLock);
+    return registry();
 }
 
-QSqlDatabase DatabaseConnection::database() const
+std::unique_ptr<DatabaseConnection> DatabaseConnection::openAnother(const QString& connectionName) const
 {
-    return QSqlDatabase::database(m_name, false);
+    return std::make_unique<DatabaseConnection>(m_filePath, connectionName, m_access, m_stepLimit);
 }
 
-bool DatabaseConnection::isOpen() const
+sqlite::Connection& DatabaseConnection::sqlite()
 {
-    return database().isOpen();
+    if (!m_sqlite)
+        throw DatabaseError(booktexts::connectionClosed());
+    return *m_sqlite;
 }
 
 void DatabaseConnection::close()
 {
-    QSqlDatabase db = database();
-    if (db.isValid())
-        db.close();
+    m_sqlite.reset();
+}
+
+bool DatabaseConnection::reopen()
+{
+    if (m_sqlite)
+        return true;
+    try {
+        openEngine(m_access == Access::ReadWrite);
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    return true;
 }
 
 void DatabaseConnection::openAndCheck()
@@ -212,7 +203,7 @@ void DatabaseConnection::openAndCheck()
     try {
         checkStructure();
     } catch (const DatabaseError& e) {
-        if (writing || (e.engineCode() & 0xffff) != kReadOnlyRollback)
+        if (writing || (e.engineCode() & 0xffff) != sqlite::kReadOnlyRollback)
             throw;
         recoverCutOffWrite();
         openEngine(false);
@@ -222,41 +213,34 @@ void DatabaseConnection::openAndCheck()
 
 void DatabaseConnection::openEngine(bool writing)
 {
-    // The plain-file check above cannot see a pipe put in the file's place after it.
-    keepSqliteFromWaitingOnPipes();
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.close();
-    // mode=rw / ro: SQLite must never create the file, even if it vanishes between the check and the open.
-    QUrl uri = QUrl::fromLocalFile(m_filePath);
-    uri.setQuery(writing ? QStringLiteral("mode=rw") : QStringLiteral("mode=ro"));
-    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-        throw startupError(m_filePath, sqltext::engineError(db.lastError()));
-    sqlite3* handle = handleOf(db);
-    if (!handle)
-        throw StartupError(booktexts::unreadableDatabase(placeOf(m_filePath).fileName, placeOf(m_filePath).folder,
-                                                         QStringLiteral("数据库驱动不是 SQLite。")));
-    m_budget->install(handle);
+    m_sqlite.reset();
+    try {
+        // The plain-file check above cannot see a pipe put in the file's place after it; the
+        // SQLite connection refuses one on its own.
+        auto opened = std::make_unique<sqlite::Connection>(
+            m_filePath, writing ? sqlite::Connection::Access::ReadWrite : sqlite::Connection::Access::ReadOnly);
+        opened->limitSteps(m_stepLimit);
+        m_sqlite = std::move(opened);
+    } catch (const sqlite::Error& e) {
+        throw startupError(m_filePath, e);
+    }
 }
 
 void DatabaseConnection::checkStructure()
 {
     const Place place = placeOf(m_filePath);
-    sqlite3* db = handleOf(database());
     try {
         // DELETE journal keeps the whole database in the one file, so a copy is a backup.
         if (m_access == Access::ReadWrite)
-            sqliteRows(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-        if (const std::optional<SchemaFault> fault = findSchemaFault(db, SchemaCheck::Usable))
+            sqlite::textRows(*m_sqlite, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (const std::optional<SchemaFault> fault = findSchemaFault(*m_sqlite, SchemaCheck::Usable))
             throw StartupError(describe(*fault, place));
     } catch (const StartupError&) {
         close();
         throw;
     } catch (const DatabaseError& e) {
         close();
-        if ((e.engineCode() & 0xffff) == kReadOnlyRollback)
+        if ((e.engineCode() & 0xffff) == sqlite::kReadOnlyRollback)
             throw;
         throw startupError(m_filePath, e);
     }
@@ -265,26 +249,17 @@ void DatabaseConnection::checkStructure()
 void DatabaseConnection::recoverCutOffWrite()
 {
     const Place place = placeOf(m_filePath);
-    const QString journal = place.fileName + QLatin1String("-journal");
+    const QString journal = sqlite::companionOf(place.fileName, sqlite::Companion::Journal);
     const QFileInfo file(m_filePath);
     if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
         throw StartupError(booktexts::hotJournalReadOnly(place.fileName, place.folder, journal));
     // A connection that may write rolls the journal back on its first read; nothing else
     // is written, and the command goes on read-only.
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(m_filePath);
-    const int opened = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    struct Closer {
-        sqlite3* db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{db};
     try {
-        if (opened != SQLITE_OK)
-            throw lastEngineError(db);
-        sqlite3_busy_timeout(db, 5000);
-        sqliteRows(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        sqlite::Connection writer(m_filePath, sqlite::Connection::Access::ReadWrite);
+        sqlite::textRows(writer, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
     } catch (const DatabaseError& e) {
-        if ((e.engineCode() & 0xff) == SQLITE_READONLY || (e.engineCode() & 0xff) == SQLITE_CANTOPEN)
+        if ((e.engineCode() & 0xff) == sqlite::kReadOnly || (e.engineCode() & 0xff) == sqlite::kCantOpen)
             throw StartupError(booktexts::hotJournalReadOnly(place.fileName, place.folder, journal));
         throw startupError(m_filePath, e);
     }

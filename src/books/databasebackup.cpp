@@ -3,15 +3,16 @@
 #include "fileerror.h"
 #include "fileguard.h"
 #include "filesync.h"
-#include "sqlitefile.h"
+#include "sqlite/connection.h"
+#include "sqlite/error.h"
+#include "sqlite/onlinebackup.h"
 #include "tempfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-
-#include <sqlite3.h>
+#include <memory>
 
 namespace kelvaro {
 
@@ -38,23 +39,33 @@ QString backupDatabase(const QString& databasePath, const QString& chosenName)
         throw FileError(exporttexts::cannotCreate(target, exporttexts::systemReason(errno ? errno : EIO)));
 
     {
+        using sqlite::Connection;
         // Read-write, so that a write a crash left half done is rolled back before the copy;
         // nothing is written to the database.
-        SqliteFile source(databasePath, SqliteFile::Mode::ReadWrite);
-        if (!source.ok())
-            throw FileError(exporttexts::databaseUnreadable(databasePath, source.errorText()));
-        SqliteFile copy(temp.fileName(), SqliteFile::Mode::ReadWrite);
-        // The copy is flushed and renamed as a whole, so it needs no journal of its own.
-        if (!copy.ok() || !copy.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"))
-            throw FileError(exporttexts::cannotWrite(target, sqliteReason(copy.errorCode(), copy.errorText())));
-        const int step = copyDatabase(source, copy);
-        if (step != SQLITE_DONE) {
-            const QString engine = QString::fromUtf8(sqlite3_errstr(step));
-            if ((step & 0xFF) == SQLITE_BUSY || (step & 0xFF) == SQLITE_LOCKED)
-                throw FileError(exporttexts::databaseBusy(databasePath, engine));
-            if ((step & 0xFF) == SQLITE_NOTADB || (step & 0xFF) == SQLITE_CORRUPT)
-                throw FileError(exporttexts::databaseUnreadable(databasePath, engine));
-            throw FileError(exporttexts::cannotWrite(target, sqliteReason(step, engine)));
+        std::unique_ptr<Connection> source;
+        try {
+            source = std::make_unique<Connection>(databasePath, Connection::Access::ReadWrite, Connection::Trust::Foreign);
+        } catch (const sqlite::Error& e) {
+            throw FileError(exporttexts::databaseUnreadable(databasePath, e.engineText()));
+        }
+        std::unique_ptr<Connection> copy;
+        try {
+            copy = std::make_unique<Connection>(temp.fileName(), Connection::Access::ReadWrite, Connection::Trust::Foreign);
+            // The copy is flushed and renamed as a whole, so it needs no journal of its own.
+            copy->execute(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
+        } catch (const sqlite::Error& e) {
+            throw FileError(exporttexts::cannotWrite(target, exporttexts::engineReason(e.code(), e.engineText())));
+        }
+        try {
+            sqlite::copyDatabase(*source, *copy);
+        } catch (const sqlite::Error& e) {
+            switch (e.primaryCode()) {
+            case sqlite::kBusy:
+            case sqlite::kLocked: throw FileError(exporttexts::databaseBusy(databasePath, e.engineText()));
+            case sqlite::kNotADatabase:
+            case sqlite::kCorrupt: throw FileError(exporttexts::databaseUnreadable(databasePath, e.engineText()));
+            default: throw FileError(exporttexts::cannotWrite(target, exporttexts::engineReason(e.code(), e.engineText())));
+            }
         }
     }
 

@@ -6,7 +6,11 @@
 #include "fileguard.h"
 #include "filesync.h"
 #include "plainfiles.h"
-#include "sqlitefile.h"
+#include "sqlite/companionfiles.h"
+#include "sqlite/connection.h"
+#include "sqlite/error.h"
+#include "sqlite/onlinebackup.h"
+#include "sqlite/statement.h"
 #include "tempfile.h"
 
 #include <QDir>
@@ -17,16 +21,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sqlite3.h>
-
 namespace kelvaro {
 
 namespace {
 
-QString engineText(int code)
-{
-    return QString::fromUtf8(sqlite3_errstr(code));
-}
+using sqlite::Connection;
 
 // Only a regular file with SQLite's header goes further; the test is made on the opened
 // file, and opening a pipe does not wait.
@@ -51,28 +50,38 @@ void copyChosen(const QString& chosenFile, const TempFile& copy, const QString& 
 {
     const QFileInfo chosen(chosenFile);
     const bool writable = chosen.isWritable() && QFileInfo(chosen.absolutePath()).isWritable();
-    SqliteFile source(chosenFile, writable ? SqliteFile::Mode::ReadWrite : SqliteFile::Mode::ReadOnly);
-    if (!source.ok())
-        throw FileError(exporttexts::chosenFileUnreadable(chosenFile, source.errorText()));
-    SqliteFile destination(copy.fileName(), SqliteFile::Mode::ReadWrite);
-    if (!destination.ok() || !destination.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"))
-        throw FileError(exporttexts::cannotCopyChosen(folder, sqliteReason(destination.errorCode(), destination.errorText())));
-    const int result = copyDatabase(source, destination);
-    if (result == SQLITE_DONE)
-        return;
-    switch (result & 0xFF) {
-    case SQLITE_NOTADB: throw FileError(exporttexts::notADatabase(chosenFile));
-    case SQLITE_CORRUPT: throw FileError(exporttexts::damagedDatabase(chosenFile, engineText(result)));
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: throw FileError(exporttexts::chosenFileBusy(chosenFile, engineText(result)));
-    case SQLITE_FULL: throw FileError(exporttexts::cannotCopyChosen(folder, sqliteReason(result, engineText(result))));
-    case SQLITE_IOERR:
-        if (result != SQLITE_IOERR_READ && result != SQLITE_IOERR_SHORT_READ)
-            throw FileError(exporttexts::cannotCopyChosen(folder, engineText(result)));
-        break;
-    default: break;
+    std::unique_ptr<Connection> source;
+    try {
+        source = std::make_unique<Connection>(chosenFile, writable ? Connection::Access::ReadWrite : Connection::Access::ReadOnly,
+                                              Connection::Trust::Foreign);
+    } catch (const sqlite::Error& e) {
+        throw FileError(exporttexts::chosenFileUnreadable(chosenFile, e.engineText()));
     }
-    throw FileError(exporttexts::chosenFileUnreadable(chosenFile, engineText(result)));
+    std::unique_ptr<Connection> destination;
+    try {
+        destination = std::make_unique<Connection>(copy.fileName(), Connection::Access::ReadWrite, Connection::Trust::Foreign);
+        destination->execute(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
+    } catch (const sqlite::Error& e) {
+        throw FileError(exporttexts::cannotCopyChosen(folder, exporttexts::engineReason(e.code(), e.engineText())));
+    }
+    try {
+        sqlite::copyDatabase(*source, *destination);
+    } catch (const sqlite::Error& e) {
+        switch (e.primaryCode()) {
+        case sqlite::kNotADatabase: throw FileError(exporttexts::notADatabase(chosenFile));
+        case sqlite::kCorrupt: throw FileError(exporttexts::damagedDatabase(chosenFile, e.engineText()));
+        case sqlite::kBusy:
+        case sqlite::kLocked: throw FileError(exporttexts::chosenFileBusy(chosenFile, e.engineText()));
+        case sqlite::kFull:
+            throw FileError(exporttexts::cannotCopyChosen(folder, exporttexts::engineReason(e.code(), e.engineText())));
+        case sqlite::kIoError:
+            if (e.code() != sqlite::kIoErrorRead && e.code() != sqlite::kIoErrorShortRead)
+                throw FileError(exporttexts::cannotCopyChosen(folder, e.engineText()));
+            break;
+        default: break;
+        }
+        throw FileError(exporttexts::chosenFileUnreadable(chosenFile, e.engineText()));
+    }
 }
 
 QString indexKind(const QString& what)
@@ -110,29 +119,34 @@ QString describe(const SchemaFault& fault, const QString& chosenFile)
 // into the rollback-journal mode the program keeps its file in.
 void checkCopy(const QString& copyPath, const QString& chosenFile)
 {
-    SqliteFile db(copyPath, SqliteFile::Mode::ReadWrite);
-    if (!db.ok())
-        throw FileError(exporttexts::notADatabase(chosenFile));
-    const auto engineFault = [&chosenFile](int code, const QString& text) {
-        return (code & 0xFF) == SQLITE_NOTADB ? FileError(exporttexts::notADatabase(chosenFile))
-                                              : FileError(exporttexts::damagedDatabase(chosenFile, text));
-    };
-    QStringList rows;
-    if (!db.texts("PRAGMA integrity_check", rows))
-        throw engineFault(db.errorCode(), db.errorText());
-    if (rows != QStringList{QStringLiteral("ok")})
-        throw FileError(exporttexts::damagedDatabase(chosenFile, rows.value(0)));
+    std::unique_ptr<Connection> db;
     try {
-        if (const std::optional<SchemaFault> fault = findSchemaFault(db.handle(), SchemaCheck::AsWritten))
-            throw FileError(describe(*fault, chosenFile));
-    } catch (const DatabaseError& e) {
-        throw engineFault(e.engineCode(), db.errorText());
+        db = std::make_unique<Connection>(copyPath, Connection::Access::ReadWrite, Connection::Trust::Foreign);
+    } catch (const sqlite::Error&) {
+        throw FileError(exporttexts::notADatabase(chosenFile));
     }
-    QStringList mode;
-    if (!db.texts("PRAGMA journal_mode", mode) ||
-        (mode.value(0) != QLatin1String("delete") && !db.texts("PRAGMA journal_mode=DELETE", mode)) ||
-        mode.value(0) != QLatin1String("delete"))
-        throw engineFault(db.errorCode(), db.errorText());
+    const auto firstColumn = [&db](const QString& sql) {
+        QStringList texts;
+        for (const QStringList& row : sqlite::textRows(*db, sql))
+            texts << row.value(0);
+        return texts;
+    };
+    try {
+        const QStringList problems = firstColumn(QStringLiteral("PRAGMA integrity_check"));
+        if (problems != QStringList{QStringLiteral("ok")})
+            throw FileError(exporttexts::damagedDatabase(chosenFile, problems.value(0)));
+        if (const std::optional<SchemaFault> fault = findSchemaFault(*db, SchemaCheck::AsWritten))
+            throw FileError(describe(*fault, chosenFile));
+        QString mode = firstColumn(QStringLiteral("PRAGMA journal_mode")).value(0);
+        if (mode != QLatin1String("delete"))
+            mode = firstColumn(QStringLiteral("PRAGMA journal_mode=DELETE")).value(0);
+        // A mode SQLite will not leave is told by its name.
+        if (mode != QLatin1String("delete"))
+            throw FileError(exporttexts::damagedDatabase(chosenFile, QStringLiteral("journal_mode=") + mode));
+    } catch (const sqlite::Error& e) {
+        throw e.primaryCode() == sqlite::kNotADatabase ? FileError(exporttexts::notADatabase(chosenFile))
+                                                       : FileError(exporttexts::damagedDatabase(chosenFile, e.engineText()));
+    }
 }
 
 // The database as it stands, made ready to be replaced, and held so until it is: a write a
@@ -141,24 +155,25 @@ void checkCopy(const QString& copyPath, const QString& chosenFile)
 // begin a write. A journal still beside the file is one SQLite never plays back (a write
 // killed before any page reached the file leaves its header blank, and no restart removes
 // it): it is removed, rather than left beside the restored file.
-std::unique_ptr<SqliteFile> settle(const QString& databasePath)
+std::unique_ptr<Connection> settle(const QString& databasePath)
 {
-    auto db = std::make_unique<SqliteFile>(databasePath, SqliteFile::Mode::ReadWrite);
-    QStringList rows;
-    if (!db->ok() || !db->texts("SELECT count(*) FROM sqlite_schema", rows) ||
-        !db->texts("PRAGMA journal_mode=DELETE", rows) || !db->exec("BEGIN IMMEDIATE")) {
-        const int code = db->errorCode();
-        const QString reason = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED
-            ? exporttexts::inUseElsewhere(db->errorText())
-            : sqliteReason(code, db->errorText());
+    std::unique_ptr<Connection> db;
+    try {
+        db = std::make_unique<Connection>(databasePath, Connection::Access::ReadWrite, Connection::Trust::Foreign);
+        sqlite::textRows(*db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        sqlite::textRows(*db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const sqlite::Error& e) {
+        const QString reason = e.fileBusy() ? exporttexts::inUseElsewhere(e.engineText())
+                                            : exporttexts::engineReason(e.code(), e.engineText());
         throw FileError(exporttexts::databaseNotReady(databasePath, reason));
     }
-    for (const char* suffix : {"-journal", "-wal"}) {
-        const QString leftover = databasePath + QLatin1String(suffix);
+    for (const sqlite::Companion kind : {sqlite::Companion::Journal, sqlite::Companion::Wal}) {
+        const QString leftover = sqlite::companionOf(databasePath, kind);
         const QFileInfo info(leftover);
         if (!info.exists() && !info.isSymLink())
             continue;
-        const bool journal = qstrcmp(suffix, "-journal") == 0;
+        const bool journal = kind == sqlite::Companion::Journal;
         if (!(journal && info.isFile() && !info.isSymLink() && QFile::remove(leftover)))
             throw FileError(exporttexts::leftoverBeside(databasePath, leftover));
     }
@@ -211,8 +226,8 @@ RestoreCandidate::RestoreCandidate(const QString& chosenFile, const QString& dat
     if (chosen.isDir())
         throw FileError(exporttexts::chosenFileIsFolder(chosenFile));
     checkChosenFile(chosenFile);
-    // Nor may SQLite's own opening wait, should a pipe take the file's place meanwhile.
-    keepSqliteFromWaitingOnPipes();
+    // Nor does SQLite's own opening wait, should a pipe take the file's place meanwhile: see
+    // sqlite/nowaitopen.h.
 
     // What is checked is what will be installed: the copy, not the chosen file, which might
     // change in between.
@@ -234,7 +249,7 @@ RestoreCandidate::~RestoreCandidate() = default;
 QString RestoreCandidate::install(const QDateTime& now)
 {
     QString kept;
-    std::unique_ptr<SqliteFile> held;
+    std::unique_ptr<Connection> held;
     if (QFileInfo::exists(m_databasePath)) {
         held = settle(m_databasePath);
         kept = keptCopyName(m_databasePath, now);

@@ -1,4 +1,5 @@
 #include "exporttexts.h"
+#include "sqlite/error.h"
 
 #include <QDir>
 
@@ -239,6 +240,17 @@ QString systemReason(int errorNumber)
     case EIO: return QStringLiteral("磁盘读写出错（%1）").arg(system);
     case EFBIG: return QStringLiteral("文件超过了磁盘允许的大小（%1）").arg(system);
     default: return system;
+    }
+}
+
+QString engineReason(int engineCode, const QString& engineText)
+{
+    switch (engineCode & 0xFF) {
+    case sqlite::kFull: return systemReason(ENOSPC);
+    case sqlite::kReadOnly:
+    case sqlite::kPermission:
+    case sqlite::kAuthorization: return systemReason(EACCES);
+    default: return engineText;
     }
 }
 

@@ -66,5 +66,8 @@ QString cannotWrite(const QString& file, const QString& reason);
 // The operating system's reason for a failed file operation, in the user's words where we
 // know them (a full disk, no permission), with the system's own text after it.
 QString systemReason(int errorNumber);
+// The database engine's reason for a failed copy or write, told as the system's reason where
+// it is one (a full disk, no permission), otherwise in the engine's own words.
+QString engineReason(int engineCode, const QString& engineText);
 
 } // namespace kelvaro::exporttexts

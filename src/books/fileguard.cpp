@@ -1,4 +1,5 @@
 #include "fileguard.h"
+#include "sqlite/companionfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,8 +77,8 @@ bool isDatabaseFile(const QString& target, const QString& databasePath)
         return true;
     // SQLite keeps its journal beside the real file when data.mdb is a link.
     const QString real = resolvedDatabase(databasePath);
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        if (isSameFile(target, databasePath + QLatin1String(suffix)) || isSameFile(target, real + QLatin1String(suffix)))
+    for (const sqlite::Companion kind : sqlite::kCompanions)
+        if (isSameFile(target, sqlite::companionOf(databasePath, kind)) || isSameFile(target, sqlite::companionOf(real, kind)))
             return true;
     return false;
 }

@@ -5,7 +5,10 @@
 #include "importtexts.h"
 #include "plainfiles.h"
 #include "rowchannel.h"
-#include "sqlitehandle.h"
+#include "sqlite/connection.h"
+#include "sqlite/error.h"
+#include "sqlite/statement.h"
+#include "sqlite/transaction.h"
 #include "sqltext.h"
 #include "workbook/workbookreader.h"
 
@@ -15,8 +18,7 @@
 #include <QThread>
 
 #include <memory>
-
-#include <sqlite3.h>
+#include <optional>
 
 namespace kelvaro {
 
@@ -149,25 +151,13 @@ private:
     const QString m_empty;
 };
 
-struct PreparedStatement {
-    sqlite3_stmt* handle = nullptr;
-    ~PreparedStatement() { sqlite3_finalize(handle); }
-};
-
-// Runs one statement without parameters; the engine's message on failure.
-void execute(sqlite3* db, const char* sql)
+QString cacheSize(sqlite::Connection& db)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw ImportError(importtexts::databaseFailed(sqliteMessage(db)));
-}
-
-int cacheSize(sqlite3* db)
-{
-    PreparedStatement pragma;
-    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &pragma.handle, nullptr) != SQLITE_OK
-        || sqlite3_step(pragma.handle) != SQLITE_ROW)
-        return -2000; // SQLite's default
-    return sqlite3_column_int(pragma.handle, 0);
+    try {
+        return sqlite::textRows(db, QStringLiteral("PRAGMA cache_size")).value(0).value(0);
+    } catch (const sqlite::Error&) {
+        return QStringLiteral("-2000"); // SQLite's default
+    }
 }
 
 // The import book replaced in one transaction: the old rows deleted, the new ones inserted
@@ -175,13 +165,8 @@ int cacheSize(sqlite3* db)
 // after a failure, a cancel or a crash the book is exactly as it was.
 class BookWriter {
 public:
-    explicit BookWriter(DatabaseConnection& connection)
+    explicit BookWriter(DatabaseConnection& connection) : m_db(open(connection))
     {
-        try {
-            m_db = sqliteHandle(connection);
-        } catch (const DatabaseError& e) {
-            throw ImportError(importtexts::databaseFailed(e.message()));
-        }
         const QString table = sqltext::quoted(tableName(BookTable::Imports));
         QStringList names;
         QStringList marks;
@@ -189,26 +174,23 @@ public:
             names << sqltext::quoted(column);
             marks << QStringLiteral("?");
         }
-        const QByteArray deleteSql = QStringLiteral("DELETE FROM %1").arg(table).toUtf8();
-        const QByteArray insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                         .toUtf8();
         // A larger page cache keeps a large import from spilling to the file before the commit;
         // the connection gets its own back afterwards.
-        m_cacheBefore = QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(cacheSize(m_db));
-        sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        m_cacheBefore = QStringLiteral("PRAGMA cache_size = ") + cacheSize(m_db);
+        try {
+            m_db.execute(QStringLiteral("PRAGMA cache_size = -65536"));
+        } catch (const sqlite::Error&) {
+            // Only slower without it.
+        }
         try {
             // IMMEDIATE: the write lock is taken (or waited for) before anything changes.
-            execute(m_db, "BEGIN IMMEDIATE");
-            m_open = true;
-            execute(m_db, deleteSql.constData());
-            if (sqlite3_prepare_v2(m_db, insertSql.constData(), static_cast<int>(insertSql.size()), &m_insert.handle,
-                                   nullptr)
-                != SQLITE_OK)
-                throw ImportError(importtexts::databaseFailed(sqliteMessage(m_db)));
-        } catch (...) {
+            m_transaction.emplace(m_db, sqlite::Transaction::Kind::Immediate);
+            m_db.execute(QStringLiteral("DELETE FROM %1").arg(table));
+            m_insert.emplace(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        } catch (const sqlite::Error& e) {
             end();
-            throw;
+            throw ImportError(importtexts::databaseFailed(e.engineText()));
         }
     }
 
@@ -216,20 +198,16 @@ public:
 
     void insert(const RowTexts& rows)
     {
-        static const char16_t empty[] = u"";
         const int width = rows.width();
-        for (int r = 0; r < rows.count(); ++r) {
-            for (int c = 0; c < width; ++c) {
-                const QStringView text = rows.cellView(r, c);
+        try {
+            for (int r = 0; r < rows.count(); ++r) {
                 // An empty cell stores an empty text, as an empty edit does, so searches still find the row.
-                const void* data = text.isEmpty() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
-                if (sqlite3_bind_text16(m_insert.handle, c + 1, data, static_cast<int>(text.size() * 2), SQLITE_STATIC)
-                    != SQLITE_OK)
-                    throw ImportError(importtexts::databaseFailed(sqliteMessage(m_db)));
+                for (int c = 0; c < width; ++c)
+                    m_insert->bindUncopied(c + 1, rows.cellView(r, c));
+                m_insert->step();
             }
-            if (sqlite3_step(m_insert.handle) != SQLITE_DONE)
-                throw ImportError(importtexts::databaseFailed(sqliteMessage(m_db)));
-            sqlite3_reset(m_insert.handle);
+        } catch (const sqlite::Error& e) {
+            throw ImportError(importtexts::databaseFailed(e.engineText()));
         }
         m_written += rows.count();
     }
@@ -238,29 +216,42 @@ public:
 
     void commit()
     {
-        execute(m_db, "COMMIT");
-        m_open = false;
+        try {
+            m_transaction->commit();
+        } catch (const sqlite::Error& e) {
+            end();
+            throw ImportError(importtexts::databaseFailed(e.engineText()));
+        }
         end();
     }
 
 private:
+    static sqlite::Connection& open(DatabaseConnection& connection)
+    {
+        try {
+            return connection.sqlite();
+        } catch (const DatabaseError& e) {
+            throw ImportError(importtexts::databaseFailed(e.message()));
+        }
+    }
+
     void end()
     {
-        sqlite3_finalize(m_insert.handle);
-        m_insert.handle = nullptr;
-        // A failed COMMIT may have ended the transaction already; then there is nothing to undo.
-        if (m_open && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_open = false;
-        if (!m_cacheBefore.isEmpty())
-            sqlite3_exec(m_db, m_cacheBefore.constData(), nullptr, nullptr, nullptr);
+        m_insert.reset();
+        m_transaction.reset();
+        if (!m_cacheBefore.isEmpty()) {
+            try {
+                m_db.execute(m_cacheBefore);
+            } catch (const sqlite::Error&) {
+            }
+        }
         m_cacheBefore.clear();
     }
 
-    sqlite3* m_db = nullptr;
-    PreparedStatement m_insert;
-    QByteArray m_cacheBefore;
-    bool m_open = false;
+    sqlite::Connection& m_db;
+    std::optional<sqlite::Transaction> m_transaction;
+    std::optional<sqlite::Statement> m_insert;
+    QString m_cacheBefore;
     qint64 m_written = 0;
 };
 

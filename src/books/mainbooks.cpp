@@ -1,6 +1,4 @@
 #include "mainbooks.h"
-#include "booktexts.h"
-#include "sqlitehandle.h"
 
 namespace kelvaro {
 
@@ -14,10 +12,6 @@ MainBooks::MainBooks(const QString& databasePath, const QString& connectionName)
     m_senders->setObjectName(QStringLiteral("ADOQuery1"));
     m_recipients->setObjectName(QStringLiteral("ADOQuery2"));
     m_imports->setObjectName(QStringLiteral("ADOQuery3"));
-    // The books are read through SQLite's own interface on Qt's connection: only safe when
-    // both are one library, which is known before anything is read.
-    if (!qtSharesOurSqlite())
-        throw StartupError(booktexts::separateSqlite());
     try {
         for (BookTable table : {BookTable::Senders, BookTable::Recipients, BookTable::Imports})
             query(table).reopen(statements::selectAll(table));

@@ -1,5 +1,6 @@
 #include "tempfile.h"
 #include "filesync.h"
+#include "sqlite/companionfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,6 @@ namespace kelvaro {
 namespace {
 
 constexpr qsizetype kRandomLength = 6;
-const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
 
 bool isRandomPart(QStringView text)
 {
@@ -72,8 +72,8 @@ void removeIfStale(const QString& path)
     struct stat opened {};
     if (::fstat(fd, &opened) == 0 && sameFile(opened, byName) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(name.constData(), &byName) == 0 && sameFile(opened, byName)) {
-        for (const char* suffix : kCompanions)
-            removePlainFile(path + QLatin1String(suffix));
+        for (const sqlite::Companion kind : sqlite::kCompanions)
+            removePlainFile(sqlite::companionOf(path, kind));
         ::unlink(name.constData());
     }
     ::close(fd);
@@ -90,8 +90,8 @@ void removeIfStale(const QString& path)
 {
     if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink() || !QFile::remove(path))
         return;
-    for (const char* suffix : kCompanions)
-        removePlainFile(path + QLatin1String(suffix));
+    for (const sqlite::Companion kind : sqlite::kCompanions)
+        removePlainFile(sqlite::companionOf(path, kind));
 }
 #endif
 
@@ -109,8 +109,8 @@ TempFile::~TempFile()
     if (!m_held)
         return;
     const QString name = m_held->name;
-    for (const char* suffix : kCompanions)
-        removePlainFile(name + QLatin1String(suffix));
+    for (const sqlite::Companion kind : sqlite::kCompanions)
+        removePlainFile(sqlite::companionOf(name, kind));
     // Removed while still locked, so no other run takes it for a leftover in between.
     QFile::remove(name);
     m_held->file.close();
@@ -213,8 +213,8 @@ void removeLeftovers(const QString& prefix)
             stale << folder.filePath(name);
             continue;
         }
-        for (const char* suffix : kCompanions) {
-            const QLatin1String companion(suffix);
+        for (const sqlite::Companion kind : sqlite::kCompanions) {
+            const QLatin1String companion = sqlite::suffixOf(kind);
             if (rest.endsWith(companion) && isRandomPart(rest.chopped(companion.size())) &&
                 !names.contains(name.chopped(companion.size())))
                 orphans << folder.filePath(name);

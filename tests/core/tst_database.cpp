@@ -4,18 +4,21 @@
 #include "books/bookquery.h"
 #include "books/database.h"
 #include "books/mainbooks.h"
+#include "books/sqlite/connection.h"
+#include "books/sqlite/error.h"
+#include "books/sqlite/statement.h"
+#include "books/sqlite/transaction.h"
 #include "books/statements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <sqlite3.h>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +105,17 @@ QStringList namesOf(DatabaseConnection& connection)
     return names;
 }
 
+// How many of the process's open files are the file at path.
+int descriptorsOn(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFileInfo(fds.filePath(fd)).symLinkTarget() == wanted ? 1 : 0;
+    return count;
+}
+
 // Many rows over many pages, so that a damaged page or a cut-off write hits rows.
 void fillRecipients(test::TestDatabase& db, int rows)
 {
@@ -133,6 +147,8 @@ private slots:
     void walFileIsNotReadInPlace();
     void engineErrorsComeAfterOurSentence();
     void failedOpenLeavesNoConnectionBehind();
+    void anotherConnectionWorksOnAnotherThread_data();
+    void anotherConnectionWorksOnAnotherThread();
 };
 
 void TestDatabase::startupFailures_data()
@@ -159,28 +175,24 @@ void TestDatabase::startupFailures()
         f.write(QByteArray("姓名,城市\n这不是数据库\n").repeated(50));
     } else if (setup != QLatin1String("none")) {
         QVERIFY(test::createFromSchema(path));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        if (setup == QLatin1String("damage-rows")) {
-            // Enough rows to fill pages beyond the schema's, which are then overwritten.
-            QVERIFY(q.exec("BEGIN"));
-            for (int i = 0; i < 400; ++i)
-                QVERIFY(q.exec(QStringLiteral("INSERT INTO inr (\"姓名\", \"地址\") VALUES ('收件人%1', '%2')")
-                                   .arg(i)
-                                   .arg(QString(60, QLatin1Char('x')))));
-            QVERIFY(q.exec("COMMIT"));
-        } else if (setup == QLatin1String("drop-all"))
-            QVERIFY(q.exec("DROP TABLE outr") && q.exec("DROP TABLE inr") && q.exec("DROP TABLE excel"));
-        else if (setup == QLatin1String("drop-excel"))
-            QVERIFY(q.exec("DROP TABLE excel"));
-        else
-            QVERIFY(q.exec("ALTER TABLE inr DROP COLUMN \"运单号\""));
-        q.finish();
-        db.close();
-        db = {};
-        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        {
+            test::PlainConnection db(path);
+            QVERIFY(db.isOpen());
+            if (setup == QLatin1String("damage-rows")) {
+                // Enough rows to fill pages beyond the schema's, which are then overwritten.
+                QVERIFY(db.exec("BEGIN"));
+                for (int i = 0; i < 400; ++i)
+                    QVERIFY(db.exec(QStringLiteral("INSERT INTO inr (\"姓名\", \"地址\") VALUES ('收件人%1', '%2')")
+                                        .arg(i)
+                                        .arg(QString(60, QLatin1Char('x')))));
+                QVERIFY(db.exec("COMMIT"));
+            } else if (setup == QLatin1String("drop-all"))
+                QVERIFY(db.exec("DROP TABLE outr") && db.exec("DROP TABLE inr") && db.exec("DROP TABLE excel"));
+            else if (setup == QLatin1String("drop-excel"))
+                QVERIFY(db.exec("DROP TABLE excel"));
+            else
+                QVERIFY(db.exec("ALTER TABLE inr DROP COLUMN \"运单号\""));
+        }
         if (setup == QLatin1String("damage-rows")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -257,9 +269,8 @@ void TestDatabase::journalModeIsDelete()
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     {
         DatabaseConnection connection(db.path(), QStringLiteral("journal"));
-        QSqlQuery q(connection.database());
-        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
+        QCOMPARE(sqlite::textRows(connection.sqlite(), QStringLiteral("PRAGMA journal_mode")),
+                 QList<QStringList>{{QStringLiteral("delete")}});
     }
 }
 
@@ -358,23 +369,21 @@ void TestDatabase::engineNeverWaitsOnAPipe()
     // A pipe put in the file's place after the program's own check: SQLite's open, which
     // follows, must refuse it too rather than wait for a writer.
     test::TestDatabase db;
-    { DatabaseConnection connection(db.path(), QStringLiteral("first"), DatabaseConnection::Access::ReadOnly); }
     QTemporaryDir dir;
     const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("data.mdb")));
     QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
-    for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
-        sqlite3* raw = nullptr;
-        int result = sqlite3_open_v2(pipe.constData(), &raw, flags, nullptr);
-        if (result == SQLITE_OK)
-            result = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(raw);
-        QCOMPARE(result & 0xff, SQLITE_CANTOPEN);
+    for (const auto access : {sqlite::Connection::Access::ReadOnly, sqlite::Connection::Access::ReadWrite}) {
+        try {
+            sqlite::Connection raw(QFile::decodeName(pipe), access);
+            sqlite::textRows(raw, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+            QFAIL("a pipe was opened as a database");
+        } catch (const sqlite::Error& e) {
+            QCOMPARE(e.primaryCode(), sqlite::kCantOpen);
+        }
     }
     // Plain files open as before.
-    sqlite3* raw = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(raw, "SELECT count(*) FROM inr", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close_v2(raw);
+    sqlite::Connection plain(db.path(), sqlite::Connection::Access::ReadOnly);
+    QCOMPARE(sqlite::textRows(plain, QStringLiteral("SELECT count(*) FROM inr")), QList<QStringList>{{QStringLiteral("0")}});
 }
 
 void TestDatabase::booksMustBePlainTables_data()
@@ -456,9 +465,8 @@ void TestDatabase::cutOffWriteIsRolledBack()
     QCOMPARE(namesOf(connection), names);
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
     QCOMPARE(contents(path), before);
-    QSqlQuery check(connection.database());
-    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
-    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    QCOMPARE(sqlite::textRows(connection.sqlite(), QStringLiteral("PRAGMA integrity_check")),
+             QList<QStringList>{{QStringLiteral("ok")}});
 }
 
 void TestDatabase::cutOffWriteInAReadOnlyPlace()
@@ -555,10 +563,66 @@ void TestDatabase::failedOpenLeavesNoConnectionBehind()
     const QString path = dir.filePath(QStringLiteral("data.mdb"));
     QVERIFY(test::createFromSchema(path));
     QVERIFY(runSqlite(path, QStringLiteral("DROP TABLE excel;")));
-    const QStringList before = QSqlDatabase::connectionNames();
+    const std::vector<DatabaseConnection*> before = DatabaseConnection::all();
     for (const auto access : {DatabaseConnection::Access::ReadOnly, DatabaseConnection::Access::ReadWrite})
         QVERIFY(openingError(path, access).contains(QStringLiteral("缺少数据表“excel”")));
-    QCOMPARE(QSqlDatabase::connectionNames(), before);
+    QCOMPARE(DatabaseConnection::all(), before);
+    // Nor is the file still held open by a handle left over.
+    QCOMPARE(descriptorsOn(path), 0);
+}
+
+void TestDatabase::anotherConnectionWorksOnAnotherThread_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QStringList>("names"); // in the book afterwards
+    QTest::newRow("read-write") << false << QStringList{"张三", "李四"};
+    QTest::newRow("read-only") << true << QStringList{"张三"};
+}
+
+void TestDatabase::anotherConnectionWorksOnAnotherThread()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QStringList, names);
+    const auto access = readOnly ? DatabaseConnection::Access::ReadOnly : DatabaseConnection::Access::ReadWrite;
+    test::TestDatabase db;
+    db.insert(QStringLiteral("inr"), {{{"姓名", "张三"}}});
+    DatabaseConnection window(db.path(), QStringLiteral("window"), access, 1'000'000);
+    const std::unique_ptr<DatabaseConnection> worker = window.openAnother(QStringLiteral("worker"));
+    QVERIFY(worker->name() != window.name());
+    QCOMPARE(worker->filePath(), window.filePath());
+    QCOMPARE(worker->access(), access);
+
+    // A write, and a statement within the default step limit but past the one given, on a
+    // thread of their own.
+    int writeFailure = 0;
+    int longFailure = 0;
+    std::thread thread([&] {
+        try {
+            sqlite::Transaction transaction(worker->sqlite(), sqlite::Transaction::Kind::Immediate);
+            worker->sqlite().execute(QStringLiteral("INSERT INTO inr(姓名) VALUES ('李四')"));
+            transaction.commit();
+        } catch (const sqlite::Error& e) {
+            writeFailure = e.primaryCode();
+        }
+        try {
+            sqlite::textRows(worker->sqlite(),
+                             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "
+                                            "SELECT count(*) FROM c"));
+        } catch (const sqlite::Error& e) {
+            longFailure = e.code();
+        }
+    });
+    thread.join();
+    // The same access and limit as the first connection.
+    QCOMPARE(writeFailure, readOnly ? sqlite::kReadOnly : 0);
+    QCOMPARE(longFailure, 9); // SQLITE_INTERRUPT
+    // What it committed is in the file, for the first connection too.
+    QStringList read;
+    for (const QStringList& row : sqlite::textRows(window.sqlite(), QStringLiteral("SELECT 姓名 FROM inr ORDER BY rowid")))
+        read << row.value(0);
+    QCOMPARE(read, names);
+    QCOMPARE(test::PlainConnection(db.path(), test::PlainConnection::Mode::ReadOnly).rows(QStringLiteral("SELECT count(*) FROM inr")),
+             QList<QStringList>{{QString::number(names.size())}});
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

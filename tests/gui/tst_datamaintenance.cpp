@@ -5,12 +5,11 @@
 
 #include "app/printwindows/templateprintwindow.h"
 #include "books/bookquery.h"
+#include "books/sqlite/connection.h"
+#include "books/database.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QProcess>
 #include <QTabWidget>
@@ -55,21 +54,15 @@ QString expectedMessage(const QString& message, const QString& target)
 QList<QStringList> recipientRows(const QString& path)
 {
     QList<QStringList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT * FROM inr"), db);
-            while (q.next()) {
-                QStringList row;
-                for (int c = 0; c < kTitles.size(); ++c)
-                    row << q.value(c).toString();
-                rows << row;
-            }
+    test::PlainConnection db(path, test::PlainConnection::Mode::ReadOnly);
+    if (db.isOpen()) {
+        for (const QStringList& stored : db.rows(QStringLiteral("SELECT * FROM inr"))) {
+            QStringList row;
+            for (int c = 0; c < kTitles.size(); ++c)
+                row << stored.value(c);
+            rows << row;
         }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
     return rows;
 }
 
@@ -276,14 +269,13 @@ void TestDataMaintenance::backupWaitsWithTheWindowAnswering()
     // Another program is writing as 数据备份 starts: the backup waits for it on a thread of its
     // own, and the window's thread, still answering, is where that program finishes.
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another program"));
-        other.setDatabaseName(f.db->path());
-        QVERIFY(other.open());
-        QSqlQuery hold(other);
-        QVERIFY2(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(hold.lastError().text()));
-        QVERIFY(hold.exec(QStringLiteral("INSERT INTO inr (姓名) VALUES ('另一个程序写的')")));
+        sqlite::Connection other(f.db->path(), sqlite::Connection::Access::ReadWrite);
+        other.execute(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO inr (姓名) VALUES ('另一个程序写的')"));
         bool committed = false;
-        QTimer::singleShot(500, this, [&] { committed = QSqlQuery(other).exec(QStringLiteral("COMMIT")); });
+        QTimer::singleShot(500, this, [&] {
+            other.execute(QStringLiteral("COMMIT"));
+            committed = true;
+        });
         const QString path = m_out.filePath(QStringLiteral("waited"));
         f.messages.nextSaveFileName(path);
         f.trigger(QStringLiteral("N1"));
@@ -293,7 +285,6 @@ void TestDataMaintenance::backupWaitsWithTheWindowAnswering()
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.last().first(), QStringLiteral("另一个程序写的"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("another program"));
 }
 
 void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn_data()
@@ -327,16 +318,11 @@ void TestDataMaintenance::wrongRestoreIsRefusedAndTheProgramGoesOn()
     } else if (kind == QLatin1String("noexcel") || kind == QLatin1String("trigger")) {
         chosen = m_out.filePath(QStringLiteral("old.bak"));
         QVERIFY(QFile::copy(f.db->path(), chosen));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-        db.setDatabaseName(chosen);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(kind == QLatin1String("noexcel")
-                                       ? QStringLiteral("DROP TABLE excel")
-                                       : QStringLiteral("CREATE TRIGGER 改地址 AFTER INSERT ON inr BEGIN "
-                                                        "UPDATE inr SET 地址 = '别处' WHERE rowid = new.rowid; END")));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        test::PlainConnection db(chosen);
+        QVERIFY(db.exec(kind == QLatin1String("noexcel")
+                            ? QStringLiteral("DROP TABLE excel")
+                            : QStringLiteral("CREATE TRIGGER 改地址 AFTER INSERT ON inr BEGIN "
+                                             "UPDATE inr SET 地址 = '别处' WHERE rowid = new.rowid; END")));
     }
     f.messages.nextOpenFileName(chosen);
     const QByteArray database = fileHash(f.db->path());
@@ -398,13 +384,7 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     f.trigger(QStringLiteral("N1"));
     f.db->exec(QStringLiteral("DELETE FROM inr WHERE rowid = 1"));
     QCOMPARE(recipientRows(backup).size(), 3);
-    QSqlDatabase edit = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-    edit.setDatabaseName(backup);
-    QVERIFY(edit.open());
-    QVERIFY(QSqlQuery(edit).exec(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张三'")));
-    edit.close();
-    edit = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    QVERIFY(test::PlainConnection(backup).exec(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张三'")));
     const QByteArray before = fileHash(f.db->path());
     f.messages.clear();
 
@@ -424,8 +404,9 @@ void TestDataMaintenance::restoreReplacesTheDatabaseAndEndsTheProgram()
     QCOMPARE(folderListing(f.db->folder()), sorted({QFileInfo(kept).fileName(), "data.mdb"}));
     // The program ends, every connection closed.
     QVERIFY(!f.window->isVisible());
-    for (const QString& name : QSqlDatabase::connectionNames())
-        QVERIFY2(!QSqlDatabase::database(name, false).isOpen(), qPrintable(name));
+    QVERIFY(!DatabaseConnection::all().empty());
+    for (const DatabaseConnection* connection : DatabaseConnection::all())
+        QVERIFY2(!connection->isOpen(), qPrintable(connection->name()));
 
     // The next start shows the restored rows.
     f.startup.reset();

@@ -4,12 +4,13 @@
 #include "pagefixture.h"
 
 #include "app/pages/importpage.h"
+#include "books/database.h"
+#include "books/sqlite/error.h"
+#include "books/sqlite/statement.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -250,12 +251,14 @@ void TestImportPage::theWindowSeesTheOldBookUntilTheCommit()
         auto* dialog = f.window->findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
         if (!dialog || !dialog->isVisible())
             return;
-        QSqlQuery count(f.window->books().connection().database());
-        if (!count.exec(QStringLiteral("SELECT count(*) FROM excel")) || !count.next()) {
-            failure = count.lastError().text();
-            return;
+        try {
+            counts << sqlite::textRows(f.window->books().connection().sqlite(), QStringLiteral("SELECT count(*) FROM excel"))
+                          .value(0)
+                          .value(0)
+                          .toInt();
+        } catch (const sqlite::Error& e) {
+            failure = e.message();
         }
-        counts << count.value(0).toInt();
     });
     watcher.start();
     f.retype(kPath, path);

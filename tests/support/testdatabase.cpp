@@ -1,12 +1,11 @@
 #include "testdatabase.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 #include <QtTest>
+
+#include "books/sqlite/connection.h"
+#include "books/sqlite/error.h"
+#include "books/sqlite/statement.h"
 
 namespace kelvaro::test {
 
@@ -33,46 +32,80 @@ QStringList schemaStatements()
 
 } // namespace
 
+PlainConnection::PlainConnection(const QString& path, Mode mode)
+{
+    // The program's connections never create a file; the test makes an empty one, which
+    // SQLite takes for an empty database.
+    if (mode == Mode::Create && !QFile::exists(path) && !QFile(path).open(QIODevice::WriteOnly)) {
+        qWarning("test database: cannot create %s", qPrintable(path));
+        return;
+    }
+    try {
+        m_db = std::make_unique<sqlite::Connection>(
+            path, mode == Mode::ReadOnly ? sqlite::Connection::Access::ReadOnly : sqlite::Connection::Access::ReadWrite);
+    } catch (const sqlite::Error& e) {
+        qWarning("test database: cannot open %s: %s", qPrintable(path), qPrintable(e.engineText()));
+    }
+}
+
+PlainConnection::~PlainConnection() = default;
+
+bool PlainConnection::exec(const QString& sql)
+{
+    try {
+        if (!m_db)
+            throw sqlite::Error::ofCode(sqlite::kCantOpen);
+        m_db->execute(sql);
+        return true;
+    } catch (const sqlite::Error& e) {
+        qWarning("test database: %s: %s", qPrintable(sql), qPrintable(e.engineText()));
+        return false;
+    }
+}
+
+QList<QStringList> PlainConnection::rows(const QString& sql, QStringList* columns) const
+{
+    if (!m_db)
+        qFatal("test database: no connection for %s", qPrintable(sql));
+    try {
+        sqlite::Statement query(*m_db, sql);
+        const int width = query.columnCount();
+        if (columns) {
+            columns->clear();
+            for (int c = 0; c < width; ++c)
+                *columns << query.columnName(c);
+        }
+        QList<QStringList> result;
+        while (query.step()) {
+            QStringList row;
+            for (int c = 0; c < width; ++c)
+                row << query.columnText(c);
+            result << row;
+        }
+        return result;
+    } catch (const sqlite::Error& e) {
+        qFatal("test database read: %s: %s", qPrintable(sql), qPrintable(e.engineText()));
+    }
+}
+
 bool createFromSchema(const QString& path)
 {
-    const QString name = QStringLiteral("schema-") + QUuid::createUuid().toString();
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ok = db.open();
-        const QStringList statements = schemaStatements();
-        ok = ok && !statements.isEmpty();
-        for (const QString& statement : statements) {
-            QSqlQuery q(db);
-            if (!q.exec(statement)) {
-                qWarning() << "schema:" << q.lastError().text();
-                ok = false;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    PlainConnection db(path, PlainConnection::Mode::Create);
+    const QStringList statements = schemaStatements();
+    bool ok = db.isOpen() && !statements.isEmpty();
+    for (const QString& statement : statements)
+        ok = db.exec(statement) && ok;
     return ok;
 }
 
-TestDatabase::TestDatabase() : m_connection(QStringLiteral("testdb-") + QUuid::createUuid().toString())
+TestDatabase::TestDatabase()
 {
     m_valid = m_dir.isValid() && createFromSchema(path());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    m_valid = m_valid && db.open();
+    m_db = std::make_unique<PlainConnection>(path(), PlainConnection::Mode::ReadWrite);
+    m_valid = m_valid && m_db->isOpen();
 }
 
-TestDatabase::~TestDatabase()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
+TestDatabase::~TestDatabase() = default;
 
 QString TestDatabase::path() const
 {
@@ -81,15 +114,13 @@ QString TestDatabase::path() const
 
 void TestDatabase::exec(const QString& sql) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    if (!q.exec(sql))
-        qFatal("test database: %s", qPrintable(q.lastError().text()));
+    if (!m_db->exec(sql))
+        qFatal("test database: %s", qPrintable(sql));
 }
 
 void TestDatabase::insert(const QString& table, const QList<QHash<QString, QString>>& rows)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection);
-    db.transaction();
+    exec(QStringLiteral("BEGIN"));
     for (const auto& row : rows) {
         QStringList names;
         QStringList marks;
@@ -97,51 +128,55 @@ void TestDatabase::insert(const QString& table, const QList<QHash<QString, QStri
             names << QLatin1Char('"') + it.key() + QLatin1Char('"');
             marks << QStringLiteral("?");
         }
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')));
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            q.addBindValue(it.value());
-        if (!q.exec())
-            qFatal("test database insert: %s", qPrintable(q.lastError().text()));
+        try {
+            sqlite::Statement insert(m_db->connection(), QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                                             .arg(table, names.join(','), marks.join(',')));
+            int index = 0;
+            // A value given empty is stored as an empty text, a null one as NULL.
+            for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                if (it.value().isNull())
+                    insert.bindNull(++index);
+                else
+                    insert.bind(++index, it.value());
+            }
+            insert.step();
+        } catch (const sqlite::Error& e) {
+            qFatal("test database insert: %s", qPrintable(e.engineText()));
+        }
     }
-    db.commit();
+    exec(QStringLiteral("COMMIT"));
 }
 
 QList<QStringList> TestDatabase::rows(const QString& table) const
 {
-    QList<QStringList> result;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    if (!q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)))
-        qFatal("test database read: %s", qPrintable(q.lastError().text()));
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << (q.value(i).isNull() ? QString() : q.value(i).toString());
-        result << row;
-    }
-    return result;
+    return m_db->rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
 }
 
 QList<QHash<QString, QString>> TestDatabase::rowMaps(const QString& table) const
 {
+    QStringList columns;
+    const QList<QStringList> rows = m_db->rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table), &columns);
     QList<QHash<QString, QString>> result;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    if (!q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)))
-        qFatal("test database read: %s", qPrintable(q.lastError().text()));
-    while (q.next()) {
-        QHash<QString, QString> row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row.insert(q.record().fieldName(i), q.value(i).isNull() ? QString() : q.value(i).toString());
-        result << row;
+    for (const QStringList& row : rows) {
+        QHash<QString, QString> map;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            map.insert(columns[i], row[i]);
+        result << map;
     }
     return result;
 }
 
 int TestDatabase::count(const QString& table) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
-    return q.next() ? q.value(0).toInt() : -1;
+    // -1 when the table cannot be counted (it is gone, say).
+    try {
+        return sqlite::textRows(m_db->connection(), QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))
+            .value(0)
+            .value(0)
+            .toInt();
+    } catch (const sqlite::Error&) {
+        return -1;
+    }
 }
 
 } // namespace kelvaro::test

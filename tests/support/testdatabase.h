@@ -8,7 +8,34 @@
 
 #include <memory>
 
+
+namespace kelvaro::sqlite {
+class Connection;
+}
+
 namespace kelvaro::test {
+
+// A connection of the test's own, apart from the program's DatabaseConnection and book
+// queries: for making files, changing them behind the program's back and reading back what
+// it wrote.
+class PlainConnection {
+public:
+    enum class Mode { ReadWrite, ReadOnly, Create };
+    PlainConnection(const QString& path, Mode mode = Mode::ReadWrite);
+    ~PlainConnection();
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite::Connection& connection() const { return *m_db; }
+    // Runs SQL that returns no rows; false (with a warning) on failure.
+    bool exec(const QString& sql);
+    // Every row, each column as text (NULL as a null QString), and the column names if asked.
+    QList<QStringList> rows(const QString& sql, QStringList* columns = nullptr) const;
+
+private:
+    std::unique_ptr<sqlite::Connection> m_db;
+};
 
 // A data.mdb made from the repository's schema in a temporary folder, with plain SQLite
 // access (independent of the program's book queries) for filling it and reading it back.
@@ -31,7 +58,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QString m_connection;
+    std::unique_ptr<PlainConnection> m_db;
     bool m_valid = false;
 };
 

@@ -5,13 +5,13 @@
 #include "books/importtexts.h"
 
 #include <QApplication>
-#include <QAtomicInteger>
 #include <QEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace kelvaro {
 
@@ -102,12 +102,6 @@ private:
     WorkerReports& m_reports;
 };
 
-QString workerConnectionName()
-{
-    static QAtomicInteger<int> count;
-    return QStringLiteral("import-%1").arg(count.fetchAndAddRelaxed(1));
-}
-
 } // namespace
 
 ImportRunner::ImportRunner(QWidget* parent, DatabaseConnection& connection, int progressDelayMs)
@@ -120,13 +114,12 @@ ImportOutcome ImportRunner::run(const QString& path)
     WorkerReports reports;
     ProgressWindow window(m_parent, m_delay, reports);
     WorkerProgress progress(window, reports);
-    const QString file = m_connection.filePath();
     ImportOutcome outcome;
     runOffWindowThread([&] {
         // A connection belongs to the thread that opened it.
         try {
-            DatabaseConnection own(file, workerConnectionName());
-            outcome = importWorkbook(own, path, &progress);
+            const std::unique_ptr<DatabaseConnection> own = m_connection.openAnother(QStringLiteral("import"));
+            outcome = importWorkbook(*own, path, &progress);
         } catch (const DatabaseError& error) {
             outcome = {false, importFailureMessage(importtexts::databaseFailed(error.message()))};
         }
