@@ -31,7 +31,7 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     QToolButton* pathButton = pagewidgets::button(this, QStringLiteral("SpeedButton21"), booktexts::choosePath(), 816, 15, 23);
     pathButton->setFont(pagewidgets::songFont(13));
     pathButton->setToolTip(booktexts::choosePathHint());
-    pagewidgets::button(this, QStringLiteral("SpeedButton22"), booktexts::startImport(), 864, 15, 81);
+    QToolButton* startButton = pagewidgets::button(this, QStringLiteral("SpeedButton22"), booktexts::startImport(), 864, 15, 81);
     pagewidgets::sectionHeading(this, booktexts::singleSearch(), 40, 48)->setObjectName(QStringLiteral("Label24"));
     // The fixed search order: the last non-empty field decides.
     m_search = std::make_unique<SearchFields>(this, std::initializer_list<SearchFields::Field>{
@@ -64,9 +64,8 @@ ImportPage::ImportPage(BookQuery& imports, MessageService& messages, QWidget* ta
     connect(searchButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { search(); }); });
     connect(refreshButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { refresh(); }); });
     connect(removeEntry, &QAction::triggered, this, [this] { m_messages.guarded(this, [this] { remove(); }); });
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton21")), &QToolButton::clicked, this, &ImportPage::choosePath);
-    connect(findChild<QToolButton*>(QStringLiteral("SpeedButton22")), &QToolButton::clicked, this,
-            [this] { m_messages.guarded(this, [this] { startImport(); }); });
+    connect(pathButton, &QToolButton::clicked, this, &ImportPage::choosePath);
+    connect(startButton, &QToolButton::clicked, this, [this] { m_messages.guarded(this, [this] { startImport(); }); });
 }
 
 ImportPage::~ImportPage() = default;
