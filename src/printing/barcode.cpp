@@ -7,6 +7,18 @@
 
 namespace kelvaro::barcode {
 
+QString scannedText(const QString& text)
+{
+    QString ascii = text;
+    for (QChar& c : ascii) {
+        if (c.unicode() >= 0xff01 && c.unicode() <= 0xff5e)
+            c = QChar(c.unicode() - 0xfee0);
+        else if (c.unicode() == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return ascii.trimmed();
+}
+
 std::optional<Code128> encodeCode128(const QString& text)
 {
     if (text.isEmpty())

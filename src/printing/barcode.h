@@ -18,6 +18,11 @@ struct Code128 {
     std::vector<Bar> bars;
 };
 
+// A number as a scanner should read it: white space around it (a line break an .xlsx cell
+// or a CSV field carried in, a tab, spaces, the full-width space) dropped, and full-width
+// letters, digits and signs, as a Chinese input method types them, in their ASCII forms.
+QString scannedText(const QString& text);
+
 // The symbol for a text, or nothing for an empty text or one that Code 128 cannot carry as
 // a scanner reads it back (anything beyond ASCII: a scanner reads bytes, not Chinese).
 std::optional<Code128> encodeCode128(const QString& text);

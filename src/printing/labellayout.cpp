@@ -133,9 +133,16 @@ struct LabelFonts {
     std::vector<QFont> fonts;       // distinct
     std::vector<int> ofComponent;   // index into fonts, -1 for none
     int columnName = 0;             // a barcode's column name before the first print
+    // Per component: a text of a column some barcode encodes, printed as the bars hold it.
+    std::vector<bool> showsBarcodeData;
 
     explicit LabelFonts(const ThermalLabel& label)
     {
+        for (const LabelComponent& c : label.components)
+            showsBarcodeData.push_back(c.kind == LabelKind::Data &&
+                                       std::any_of(label.components.begin(), label.components.end(), [&c](const LabelComponent& b) {
+                                           return b.kind == LabelKind::Barcode && b.column == c.column;
+                                       }));
         std::vector<std::tuple<QString, qreal, bool>> keys;
         const auto add = [&](const QString& family, qreal points, bool bold) {
             const auto key = std::make_tuple(family, points, bold);
@@ -204,6 +211,8 @@ LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fo
         break;
     case LabelKind::Data:
         item.value = placeholderOr(c, row, state.columnNames);
+        if (!state.columnNames && fonts.showsBarcodeData[index])
+            item.value = barcode::scannedText(item.value);
         layOutText(item, shaper);
         break;
     case LabelKind::Address:
@@ -218,7 +227,7 @@ LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fo
             layOutText(item, shaper);
             item.box = pxFromMm(c.boxMm).translated(state.shift);
         } else {
-            item.value = row.value(c.column);
+            item.value = barcode::scannedText(row.value(c.column));
             layOutBarcode(item, symbols.of(item.value), c.boxMm, state.shift);
         }
         break;

@@ -356,20 +356,40 @@ void TestThermalLabel::everyTextAtItsPlace()
 void TestThermalLabel::barcodesScan_data()
 {
     QTest::addColumn<QString>("waybill");
+    QTest::addColumn<QString>("scanned"); // what the bars hold and the text beneath shows
     QTest::addColumn<bool>("symbol");
     QTest::addColumn<int>("wider"); // symbols wider than their boxes: 0, the stub's, or both
-    QTest::newRow("12 digits") << QStringLiteral("771234567890") << true << 1;
-    QTest::newRow("letters and digits") << QStringLiteral("SF1234567890") << true << 1;
-    QTest::newRow("short") << QStringLiteral("8") << true << 0;
-    QTest::newRow("30 digits") << QStringLiteral("123456789012345678901234567890") << true << 2;
-    QTest::newRow("wider than the label") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH") << false << 0;
-    QTest::newRow("Chinese") << QStringLiteral("顺丰771234") << false << 0;
-    QTest::newRow("empty") << QString() << false << 0;
+    const QString twelve = QStringLiteral("771234567890");
+    QTest::newRow("12 digits") << twelve << twelve << true << 1;
+    QTest::newRow("letters and digits") << QStringLiteral("SF1234567890") << QStringLiteral("SF1234567890") << true << 1;
+    QTest::newRow("lower case") << QStringLiteral("sf1234567890") << QStringLiteral("sf1234567890") << true << 1;
+    QTest::newRow("15 digits") << QStringLiteral("773012345678901") << QStringLiteral("773012345678901") << true << 1;
+    QTest::newRow("short") << QStringLiteral("8") << QStringLiteral("8") << true << 0;
+    QTest::newRow("25 digits") << QStringLiteral("1234567890123456789012345") << QStringLiteral("1234567890123456789012345")
+                               << true << 2;
+    QTest::newRow("30 digits") << QStringLiteral("123456789012345678901234567890") << QStringLiteral("123456789012345678901234567890")
+                               << true << 2;
+    QTest::newRow("40 digits") << QString(QStringLiteral("1234567890")).repeated(4) << QString(QStringLiteral("1234567890")).repeated(4)
+                               << true << 2;
+    // What spreadsheets and input methods bring along.
+    QTest::newRow("a trailing line break") << twelve + QStringLiteral("\n") << twelve << true << 1;
+    QTest::newRow("a trailing CRLF") << twelve + QStringLiteral("\r\n") << twelve << true << 1;
+    QTest::newRow("a leading tab") << QStringLiteral("\t") + twelve << twelve << true << 1;
+    QTest::newRow("spaces around") << QStringLiteral("  ") + twelve + QStringLiteral(" ") << twelve << true << 1;
+    QTest::newRow("full-width space") << twelve + QStringLiteral("\u3000") << twelve << true << 1;
+    QTest::newRow("full-width digits") << QStringLiteral("７７１２３４５６７８９０") << twelve << true << 1;
+    QTest::newRow("full-width letters") << QStringLiteral("ＳＦ１２３４５６７８９０") << QStringLiteral("SF1234567890") << true << 1;
+    QTest::newRow("wider than the label") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH")
+                                          << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH") << false << 0;
+    QTest::newRow("Chinese") << QStringLiteral("顺丰771234") << QStringLiteral("顺丰771234") << false << 0;
+    QTest::newRow("empty") << QString() << QString() << false << 0;
+    QTest::newRow("white space alone") << QStringLiteral(" \t\n") << QString() << false << 0;
 }
 
 void TestThermalLabel::barcodesScan()
 {
     QFETCH(QString, waybill);
+    QFETCH(QString, scanned);
     QFETCH(bool, symbol);
     QFETCH(int, wider);
     const ThermalLabel& label = thermalLabel();
@@ -379,7 +399,7 @@ void TestThermalLabel::barcodesScan()
     const test::BarcodeScan scan = test::scanPdfPage(pdf, 1, 203, {80.0}); // each barcode on its own
     QVERIFY(!scan.grey.isNull());
 
-    const QStringList expected = symbol ? QStringList{waybill, waybill} : QStringList{};
+    const QStringList expected = symbol ? QStringList{scanned, scanned} : QStringList{};
     QCOMPARE(scan.zxing, expected);
     QCOMPARE(scan.zbar, expected);
 
@@ -387,9 +407,9 @@ void TestThermalLabel::barcodesScan()
     // label runs off its edge).
     const QList<QList<Word>> words = pdfWords(pdf);
     const int texts = int(std::count_if(words[0].begin(), words[0].end(), [&](const Word& w) {
-        return !waybill.isEmpty() && (w.text == waybill || (waybill.size() >= 20 && w.text.startsWith(waybill.left(10))));
+        return !scanned.isEmpty() && (w.text == scanned || (scanned.size() >= 20 && w.text.startsWith(scanned.left(10))));
     }));
-    QCOMPARE(texts, waybill.isEmpty() ? 0 : 2);
+    QCOMPARE(texts, scanned.isEmpty() ? 0 : 2);
 
     constexpr double kDotsPerMm = 203 / 25.4;
     for (const char* name : {"QRDBText2", "QRDBText12"}) {
