@@ -5,6 +5,10 @@
 #include "fontmap.h"
 #include "shapedtext.h"
 
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -34,6 +38,26 @@ struct Shaper {
     ShapedTextCache* cache;
     int fontKey;
 
+    // How far a line set at the top of the box can be raised for its marks to end at the box's
+    // bottom without their top leaving the box.
+    qreal raiseIntoBox(const QString& text, const LabelItem& item) const
+    {
+        // The outlines themselves, not the faces' bounding boxes the ink allows for, grown by
+        // the half stroke a synthetic bold adds on each side.
+        QRectF marks;
+        for (const QGlyphRun& run : cache->line(fontKey, item.font, text).glyphs) {
+            const QRawFont face = run.rawFont();
+            const qreal bold = fonts::synthesizesBold(face) ? face.lineThickness() / 4 : 0.0;
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                marks |= face.pathForGlyph(indexes[i]).boundingRect().translated(positions[i]).adjusted(-bold, -bold, bold, bold);
+        }
+        if (marks.isEmpty())
+            return 0.0;
+        return std::clamp(marks.bottom() - item.box.height(), 0.0, std::max(0.0, marks.top()));
+    }
+
     // One line at the top-left corner, its glyphs and their reach added to the item's.
     TextLine line(const QString& text, QPointF topLeft, LabelItem& item) const
     {
@@ -54,14 +78,17 @@ struct Shaper {
     }
 };
 
-void layOutText(LabelItem& item, const Shaper& shaper)
+void layOutText(LabelItem& item, const Shaper& shaper, bool keepAboveBox = false)
 {
     if (item.value.isEmpty())
         return;
     // A data text keeps to one line: a line break inside the value prints as a blank.
     QString text = item.value;
     text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    item.lines.push_back(shaper.line(text, item.box.topLeft(), item));
+    // A large face's marks can reach below its box: above a barcode (the city's), into the
+    // bars' quiet zone. Such a line is raised until they end at the box's bottom.
+    const QPointF topLeft = item.box.topLeft() - QPointF(0, keepAboveBox ? shaper.raiseIntoBox(text, item) : 0.0);
+    item.lines.push_back(shaper.line(text, topLeft, item));
     item.box.setWidth(std::max(item.box.width(), item.lines.back().width));
 }
 
@@ -135,9 +162,17 @@ struct LabelFonts {
     int columnName = 0;             // a barcode's column name before the first print
     // Per component: a text of a column some barcode encodes, printed as the bars hold it.
     std::vector<bool> showsBarcodeData;
+    // Per component: a text whose box ends where a barcode's begins.
+    std::vector<bool> standsOnBarcode;
 
     explicit LabelFonts(const ThermalLabel& label)
     {
+        for (const LabelComponent& c : label.components)
+            standsOnBarcode.push_back(c.kind != LabelKind::Barcode &&
+                                      std::any_of(label.components.begin(), label.components.end(), [&c](const LabelComponent& b) {
+                                          return b.kind == LabelKind::Barcode && qAbs(b.boxMm.top() - c.boxMm.bottom()) < 0.5 &&
+                                                 b.boxMm.left() < c.boxMm.right() && c.boxMm.left() < b.boxMm.right();
+                                      }));
         for (const LabelComponent& c : label.components)
             showsBarcodeData.push_back(c.kind == LabelKind::Data &&
                                        std::any_of(label.components.begin(), label.components.end(), [&c](const LabelComponent& b) {
@@ -213,7 +248,7 @@ LabelItem layOutItem(size_t index, const LabelComponent& c, const LabelFonts& fo
         item.value = placeholderOr(c, row, state.columnNames);
         if (!state.columnNames && fonts.showsBarcodeData[index])
             item.value = barcode::scannedText(item.value);
-        layOutText(item, shaper);
+        layOutText(item, shaper, fonts.standsOnBarcode[index]);
         break;
     case LabelKind::Address:
         // The screen memo breaks the lines; the printed block gets them as they are.

@@ -209,6 +209,8 @@ private slots:
     void everyTextAtItsPlace();
     void barcodesScan_data();
     void barcodesScan();
+    void cityStaysClearOfTheBars_data();
+    void cityStaysClearOfTheBars();
     void shiftMovesEverythingButTheBlankLabel();
     void screenShowsColumnNamesUntilRendered();
     void batchLaidOutAheadAsOnOneThread();
@@ -452,6 +454,53 @@ void TestThermalLabel::barcodesScan()
                     QVERIFY2(scan.grey.pixelColor(x, y).lightness() > 200,
                              qPrintable(QStringLiteral("%1: ink in the quiet zone at %2,%3").arg(QLatin1String(name)).arg(x).arg(y)));
     }
+}
+
+void TestThermalLabel::cityStaysClearOfTheBars_data()
+{
+    QTest::addColumn<QString>("city");
+    QTest::newRow("two characters") << QStringLiteral("北京");
+    QTest::newRow("four characters") << QStringLiteral("乌鲁木齐");
+    QTest::newRow("with a descender") << QStringLiteral("Jiayuguan");
+}
+
+void TestThermalLabel::cityStaysClearOfTheBars()
+{
+    // The big city text sits right on the main barcode, whose quiet zone is painted white over
+    // whatever reaches into it. So its marks must end inside its box: without a barcode nothing
+    // of the city prints below the box, and with one the city prints whole, as without.
+    QFETCH(QString, city);
+    const ThermalLabel& label = thermalLabel();
+    QList<QImage> pages;
+    for (const QString& waybill : {QStringLiteral("771234567890"), QString()}) {
+        RowValues row = recipientRow(waybill);
+        row.insert(QStringLiteral("城市"), city);
+        const LabelLayout laid = layoutLabel(label, senderRow(), row);
+        const QString pdf = m_dir.filePath(QStringLiteral("city-%1-%2.pdf").arg(QTest::currentDataTag()).arg(pages.size()));
+        QVERIFY(writePdf(pdf, PrintSource(1, [&](int) { return laid; })));
+        pages << test::scanPdfPage(pdf, 1, 203).grey;
+        QVERIFY(!pages.last().isNull());
+    }
+    const LabelComponent* cityBox = label.find(QStringLiteral("QRDBText1"));
+    QVERIFY(cityBox);
+    constexpr double kDotsPerMm = 203 / 25.4;
+    const QRectF boxMm = cityBox->boxMm;
+    const QRect box = QRectF(boxMm.topLeft() * kDotsPerMm, boxMm.size() * kDotsPerMm).toAlignedRect();
+    const auto dark = [](const QImage& page, int x, int y) { return page.pixelColor(x, y).lightness() < 128; };
+    int below = 0;
+    for (int y = box.bottom() + 2; y <= box.bottom() + int(kDotsPerMm); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            below += dark(pages[1], x, y);
+    QCOMPARE(below, 0);
+    int differing = 0;
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom() - 1; ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            differing += dark(pages[0], x, y) != dark(pages[1], x, y);
+            ink += dark(pages[1], x, y);
+        }
+    QVERIFY(ink > 100);
+    QCOMPARE(differing, 0);
 }
 
 void TestThermalLabel::shiftMovesEverythingButTheBlankLabel()
