@@ -4,12 +4,12 @@
 #include "databaseerror.h"
 #include "importtexts.h"
 #include "plainfiles.h"
-#include "rowchannel.h"
 #include "sqlite/connection.h"
 #include "sqlite/error.h"
 #include "sqlite/statement.h"
 #include "sqlite/transaction.h"
 #include "sqltext.h"
+#include "threads/channel.h"
 #include "workbook/workbookreader.h"
 
 #include <QDir>
@@ -52,6 +52,20 @@ QString reasonFor(const WorkbookError& error, const QString& path)
     return importtexts::damaged();
 }
 
+// What the reading thread hands the writing one: runs of rows, reports and the end of a
+// reading, in order.
+struct ReadItem {
+    enum class Kind { Rows, Report, Failed, Done } kind = Kind::Done;
+    RowTexts rows;
+    qint64 done = 0;
+    qint64 total = 0;
+    QString reason; // why the reading failed
+};
+using ReadChannel = Channel<ReadItem>;
+// Items on their way at most: the reader waits while the writer is behind, so memory stays small
+// whatever the file.
+constexpr std::size_t kItemsWaiting = 16;
+
 // Rows handed to the writer at a time: so many, or fewer when their text reaches the
 // characters (the channel holds a few runs, whatever their cells' length).
 constexpr int kBatchRows = 2048;
@@ -61,7 +75,7 @@ constexpr qint64 kBatchCharacters = 1LL << 20;
 // go to the channel in runs, with the reports of the reading between them.
 class ImportSink : public workbook::SheetSink {
 public:
-    explicit ImportSink(RowChannel& channel)
+    explicit ImportSink(ReadChannel& channel)
         : m_channel(channel), m_columns(bookColumns(BookTable::Imports)), m_rows(width())
     {
     }
@@ -97,8 +111,8 @@ public:
     // The report goes to the writer, which answers a cancel by stopping the channel.
     bool progress(qint64 done, qint64 total) override
     {
-        RowChannel::Item report;
-        report.kind = RowChannel::Item::Kind::Report;
+        ReadItem report;
+        report.kind = ReadItem::Kind::Report;
         report.done = done;
         report.total = total;
         return m_channel.put(std::move(report));
@@ -118,8 +132,8 @@ private:
 
     void handOver()
     {
-        RowChannel::Item rows;
-        rows.kind = RowChannel::Item::Kind::Rows;
+        ReadItem rows;
+        rows.kind = ReadItem::Kind::Rows;
         rows.rows = std::exchange(m_rows, RowTexts(width()));
         m_batchCharacters = 0;
         if (!m_channel.put(std::move(rows)))
@@ -142,7 +156,7 @@ private:
         m_sourceOf = std::move(sourceOf);
     }
 
-    RowChannel& m_channel;
+    ReadChannel& m_channel;
     const QStringList& m_columns;
     std::vector<qsizetype> m_sourceOf; // sheet column of each book column; empty before the titles
     RowTexts m_rows;
@@ -256,26 +270,26 @@ private:
 };
 
 // The reading thread: the whole sheet into the channel, then Done, or Failed with the reason.
-void readInto(const QString& path, RowChannel& channel)
+void readInto(const QString& path, ReadChannel& channel)
 {
-    RowChannel::Item last;
+    ReadItem last;
     try {
         ImportSink sink(channel);
         workbook::readWorkbook(path, QString::fromLatin1(kImportSheet), sink);
         sink.finish();
-        last.kind = RowChannel::Item::Kind::Done;
+        last.kind = ReadItem::Kind::Done;
     } catch (const WorkbookError& e) {
-        last.kind = RowChannel::Item::Kind::Failed;
+        last.kind = ReadItem::Kind::Failed;
         last.reason = reasonFor(e, path);
     } catch (const ImportError& e) {
-        last.kind = RowChannel::Item::Kind::Failed;
+        last.kind = ReadItem::Kind::Failed;
         last.reason = e.reason();
     } catch (const std::bad_alloc&) {
-        last.kind = RowChannel::Item::Kind::Failed;
+        last.kind = ReadItem::Kind::Failed;
         last.reason = importtexts::tooLarge();
     } catch (const std::exception&) {
         // Nothing may leave the thread: that would end the program.
-        last.kind = RowChannel::Item::Kind::Failed;
+        last.kind = ReadItem::Kind::Failed;
         last.reason = importtexts::damaged();
     }
     channel.put(std::move(last));
@@ -295,26 +309,29 @@ void importRows(DatabaseConnection& connection, const QString& path, ImportProgr
     // The file is read on a second thread while the rows read so far are written here, inside
     // the transaction that a failure anywhere rolls back.
     BookWriter writer(connection);
-    RowChannel channel;
+    ReadChannel channel(kItemsWaiting);
     std::unique_ptr<QThread> reader(QThread::create([&] { readInto(path, channel); }));
     reader->start();
     const auto join = qScopeGuard([&] {
-        channel.stop();
+        channel.close();
         reader->wait();
     });
     for (;;) {
-        RowChannel::Item item = channel.take();
+        std::optional<ReadItem> next = channel.take();
+        if (!next)
+            throw ImportError(importtexts::damaged());
+        ReadItem& item = *next;
         switch (item.kind) {
-        case RowChannel::Item::Kind::Rows:
+        case ReadItem::Kind::Rows:
             writer.insert(item.rows);
             break;
-        case RowChannel::Item::Kind::Report:
+        case ReadItem::Kind::Report:
             if (progress && !progress->report(ImportProgress::Stage::Reading, item.done, item.total))
                 throw ImportError(importtexts::cancelled());
             break;
-        case RowChannel::Item::Kind::Failed:
+        case ReadItem::Kind::Failed:
             throw ImportError(item.reason);
-        case RowChannel::Item::Kind::Done:
+        case ReadItem::Kind::Done:
             if (progress && !progress->report(ImportProgress::Stage::Writing, writer.written(), writer.written()))
                 throw ImportError(importtexts::cancelled());
             writer.commit();

@@ -15,6 +15,8 @@ namespace {
 // for the first, and for the first to take some of them over while it waits, few enough to
 // hold next to nothing.
 constexpr int kPagesAhead = 4;
+// Room in each channel: more than is ever asked for ahead, and a page of an old generation.
+constexpr std::size_t kChannelRoom = 2 * (kPagesAhead + 2);
 
 bool sameGlyphs(const LabelItem& a, const LabelItem& b)
 {
@@ -36,7 +38,9 @@ LabelPipeline::LabelPipeline(const ThermalLabel& label, const RowValues& sender,
       m_pageCount(pageCount),
       m_row(std::move(row)),
       m_layouter(label, sender, state),
-      m_recipientComponents(m_layouter.recipientComponents())
+      m_recipientComponents(m_layouter.recipientComponents()),
+      m_requests(kChannelRoom),
+      m_laid(kChannelRoom)
 {
 }
 
@@ -44,11 +48,9 @@ LabelPipeline::~LabelPipeline()
 {
     if (!m_thread)
         return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
+    m_requests.clear();
+    m_requests.close();
+    m_laid.close();
     m_thread->wait();
 }
 
@@ -63,11 +65,7 @@ void LabelPipeline::request(int index)
     // The row is read here: the database connection belongs to this thread.
     RowValues row = m_row(index);
     m_rows[index] = row;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_requests.push_back({index, std::move(row)});
-    }
-    m_wake.notify_all();
+    m_requests.put({m_generation, index, std::move(row)});
 }
 
 LabelLayout LabelPipeline::page(int index)
@@ -79,49 +77,54 @@ LabelLayout LabelPipeline::page(int index)
     if (!m_thread)
         start();
     if (!m_rows.count(index)) {
-        // Out of turn: what was asked for ahead is of no use any more.
-        {
-            const std::lock_guard lock(m_mutex);
-            m_requests.clear();
-            m_laid.clear();
-        }
+        // Out of turn: what was asked for ahead is of no use any more; what is still on its way
+        // is known by its generation and dropped as it comes.
+        ++m_generation;
+        m_requests.clear();
         m_rows.clear();
         m_own.clear();
+        m_arrived.clear();
         m_next = index;
     }
     while (m_next < m_pageCount && m_next <= index + kPagesAhead)
         request(m_next++);
 
+    const auto handOut = [&](auto& pages) {
+        auto found = pages.find(index);
+        auto page = std::move(found->second);
+        pages.erase(found);
+        return page;
+    };
     for (;;) {
-        if (auto own = m_own.find(index); own != m_own.end()) {
-            LabelLayout page = std::move(own->second);
-            m_own.erase(own);
+        if (m_own.count(index)) {
+            LabelLayout page = handOut(m_own);
             m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
             return page;
         }
-        Laid laid;
-        std::optional<Request> stolen;
-        {
-            std::unique_lock lock(m_mutex);
-            if (!m_laid.count(index) && !m_requests.empty() && m_requests.back().index > index) {
-                // Rather than wait for the second thread, this one lays out the last page the
-                // other has not begun. The page it waits for is never taken over: the second
-                // thread has it, or is about to.
-                stolen = std::move(m_requests.back());
-                m_requests.pop_back();
-            } else {
-                m_wake.wait(lock, [&] { return m_laid.count(index) > 0; });
-                laid = std::move(m_laid[index]);
-                m_laid.erase(index);
+        if (m_arrived.count(index)) {
+            Laid laid = handOut(m_arrived);
+            const RowValues row = m_rows[index];
+            m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
+            return bind(std::move(laid), row);
+        }
+        std::optional<Laid> laid = m_laid.tryTake();
+        if (!laid) {
+            // Rather than wait for the second thread, this one lays out the last page the other
+            // has not begun. The page it waits for is never taken over: the second thread has
+            // it, or is about to.
+            if (std::optional<Request> stolen =
+                    m_requests.tryTakeNewest([&](const Request& r) { return r.index > index; })) {
+                m_own[stolen->index] = m_layouter.layout(stolen->row);
+                continue;
             }
+            laid = m_laid.take();
+            if (!laid) // closed: not while this pipeline lives
+                return m_layouter.layout(m_row(index));
         }
-        if (stolen) {
-            m_own[stolen->index] = m_layouter.layout(stolen->row);
-            continue;
-        }
-        const RowValues row = m_rows[index];
-        m_rows.erase(m_rows.begin(), m_rows.upper_bound(index));
-        return bind(std::move(laid), row);
+        // The faces are numbered in the order the second thread met them, stale pages or not.
+        m_faceInfo.insert(m_faceInfo.end(), laid->newFaces.begin(), laid->newFaces.end());
+        if (laid->generation == m_generation && m_rows.count(laid->index))
+            m_arrived[laid->index] = std::move(*laid);
     }
 }
 
@@ -130,20 +133,12 @@ void LabelPipeline::work()
     // Everything this thread lays out, fonts included, is its own and stays here.
     LabelLayouter layouter(*m_label, m_sender, m_state);
     std::vector<QRawFont> faces;
-    for (;;) {
-        Request request;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || !m_requests.empty(); });
-            if (m_stop)
-                return;
-            request = std::move(m_requests.front());
-            m_requests.pop_front();
-        }
+    while (std::optional<Request> request = m_requests.take()) {
         Laid laid;
-        std::vector<FaceInfo> newFaces;
+        laid.generation = request->generation;
+        laid.index = request->index;
         try {
-            laid.items = layouter.recipientItems(request.row);
+            laid.items = layouter.recipientItems(request->row);
             for (LabelItem& item : laid.items) {
                 std::vector<int>& itemFaces = laid.faces.emplace_back();
                 for (QGlyphRun& run : item.glyphs) {
@@ -151,7 +146,8 @@ void LabelPipeline::work()
                     auto known = std::find(faces.begin(), faces.end(), font);
                     if (known == faces.end()) {
                         known = faces.insert(faces.end(), font);
-                        newFaces.push_back({familyOf(font), font.styleName(), emPx(font), font.weight(), int(font.style())});
+                        laid.newFaces.push_back(
+                            {familyOf(font), font.styleName(), emPx(font), font.weight(), int(font.style())});
                     }
                     itemFaces.push_back(int(known - faces.begin()));
                     run.setRawFont(QRawFont());
@@ -159,25 +155,19 @@ void LabelPipeline::work()
                 item.font = QFont();
             }
         } catch (...) {
-            laid = Laid();
-            laid.failed = true; // laid out again on the printing thread
+            // Laid out again on the printing thread; the faces met so far are still told.
+            laid.items.clear();
+            laid.faces.clear();
+            laid.failed = true;
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_faceInfo.insert(m_faceInfo.end(), newFaces.begin(), newFaces.end());
-            m_laid[request.index] = std::move(laid);
-        }
-        m_wake.notify_all();
+        if (!m_laid.put(std::move(laid)))
+            return;
     }
 }
 
 bool LabelPipeline::bindFaces(const LabelItem& mine, const std::vector<int>& faces)
 {
-    std::vector<FaceInfo> info;
-    {
-        const std::lock_guard lock(m_mutex);
-        info = m_faceInfo;
-    }
+    const std::vector<FaceInfo>& info = m_faceInfo;
     for (size_t r = 0; r < faces.size(); ++r) {
         const QRawFont font = mine.glyphs[qsizetype(r)].rawFont();
         const size_t face = size_t(faces[r]);

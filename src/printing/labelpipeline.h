@@ -7,12 +7,11 @@
 #include <QRawFont>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
+#include "threads/channel.h"
+
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QThread;
@@ -49,15 +48,12 @@ public:
     int pagesFromSecondThread() const { return m_fromSecondThread; }
 
 private:
+    // A page asked for; the generation changes when pages are asked for out of turn, and what
+    // was asked for before is of no use any more.
     struct Request {
-        int index;
+        int generation = 0;
+        int index = 0;
         RowValues row;
-    };
-    // The second thread's items for a row, with the face of each glyph run as a number.
-    struct Laid {
-        std::vector<LabelItem> items;           // of LabelLayouter::recipientComponents()
-        std::vector<std::vector<int>> faces;    // per item, per glyph run
-        bool failed = false;
     };
     // What is known of a face on the second thread, to check the one found here.
     struct FaceInfo {
@@ -66,6 +62,16 @@ private:
         qreal pixelSize = 0;
         int weight = 0;
         int italic = 0;
+    };
+    // The second thread's items for a row, with the face of each glyph run as a number, and
+    // the faces it met for the first time (numbered on from the ones it sent before).
+    struct Laid {
+        int generation = 0;
+        int index = 0;
+        std::vector<LabelItem> items;           // of LabelLayouter::recipientComponents()
+        std::vector<std::vector<int>> faces;    // per item, per glyph run
+        std::vector<FaceInfo> newFaces;
+        bool failed = false;
     };
 
     void start();
@@ -84,19 +90,18 @@ private:
     LabelLayouter m_layouter;
     std::vector<size_t> m_recipientComponents;
     std::vector<QRawFont> m_faces;      // the second thread's faces, numbered as there
+    std::vector<FaceInfo> m_faceInfo;   // what the second thread said of them
     std::map<int, RowValues> m_rows;    // asked for, not yet handed out
     std::map<int, LabelLayout> m_own;   // taken over from the second thread, laid out here
+    std::map<int, Laid> m_arrived;      // laid out there, not yet asked for
     int m_next = 0;                     // the next page to ask for
+    int m_generation = 0;
     int m_fromSecondThread = 0;
     std::unique_ptr<QThread> m_thread;
 
     // Between the two threads.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Request> m_requests;
-    std::map<int, Laid> m_laid;
-    std::vector<FaceInfo> m_faceInfo;   // appended by the second thread
-    bool m_stop = false;
+    Channel<Request> m_requests;
+    Channel<Laid> m_laid;
 };
 
 } // namespace kelvaro

@@ -5,7 +5,8 @@
 namespace kelvaro::pdf {
 
 namespace {
-constexpr int kWakeFor = 4;
+// Streams dealt to a worker at a time: a worker is woken for a few pages, not for each one.
+constexpr int kDealt = 4;
 }
 
 QByteArray deflate(const QByteArray& data, int level)
@@ -55,7 +56,8 @@ qsizetype Deflater::deflate(const QByteArray& data, char* out, qsizetype capacit
     return qsizetype(s.total_out);
 }
 
-DeflateQueue::DeflateQueue(int workers, int maxWaiting, int level) : m_maxWaiting(std::max(1, maxWaiting)), m_level(level)
+DeflateQueue::DeflateQueue(int workers, int maxWaiting, int level)
+    : m_maxWaiting(std::max(1, maxWaiting)), m_level(level), m_dealt(size_t(m_maxWaiting / kDealt + 2))
 {
     for (int i = 0; i < std::max(1, workers); ++i)
         m_workers.emplace_back([this] { work(); });
@@ -63,49 +65,48 @@ DeflateQueue::DeflateQueue(int workers, int maxWaiting, int level) : m_maxWaitin
 
 DeflateQueue::~DeflateQueue()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
+    m_dealt.close();
     for (std::thread& worker : m_workers)
         worker.join();
 }
 
 void DeflateQueue::give(QByteArray data, int tag)
 {
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->packed.resize(Deflater::bound(data.size()));
     job->data = std::move(data);
     job->tag = tag;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_todo.push_back(job.get());
-        m_order.push_back(std::move(job));
-        // The workers are woken for a few streams at a time, not for each one.
-        if (int(m_todo.size()) < kWakeFor)
-            return;
-    }
-    m_wake.notify_one();
+    job->ready = job->done.get_future();
+    m_hand.push_back(job);
+    m_order.push_back(std::move(job));
+    if (int(m_hand.size()) >= kDealt)
+        deal();
+}
+
+void DeflateQueue::deal()
+{
+    if (!m_hand.empty())
+        m_dealt.put(std::exchange(m_hand, {}));
 }
 
 bool DeflateQueue::take(QByteArray* compressed, int* tag, bool wait)
 {
-    std::unique_lock lock(m_mutex);
     if (m_order.empty())
         return false;
-    // Beyond the bound the caller waits for the oldest whatever it asked.
-    if ((wait || int(m_order.size()) > m_maxWaiting) && !m_order.front()->done) {
-        m_wake.notify_all();
-        m_finished.wait(lock, [&] { return m_order.front()->done; });
+    Job& oldest = *m_order.front();
+    const bool finished = oldest.ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (!finished) {
+        if (!wait && int(m_order.size()) <= m_maxWaiting)
+            return false;
+        deal(); // what the oldest may still be in
+        oldest.ready.wait();
     }
-    if (!m_order.front()->done)
-        return false;
-    const std::unique_ptr<Job> job = std::move(m_order.front());
+    const std::shared_ptr<Job> job = std::move(m_order.front());
     m_order.pop_front();
-    lock.unlock();
-    if (job->failed) {
-        *compressed = pdf::deflate(job->data, m_level);
+    // The buffers are let go of here, on the thread that took them.
+    const QByteArray data = std::move(job->data);
+    if (job->size < 0) {
+        *compressed = pdf::deflate(data, m_level);
     } else {
         job->packed.truncate(job->size);
         *compressed = std::move(job->packed);
@@ -114,34 +115,16 @@ bool DeflateQueue::take(QByteArray* compressed, int* tag, bool wait)
     return true;
 }
 
-bool DeflateQueue::empty() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_order.empty();
-}
-
 void DeflateQueue::work()
 {
     Deflater deflater(m_level);
-    for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || !m_todo.empty(); });
-            if (m_stop)
-                return;
-            job = m_todo.front();
-            m_todo.pop_front();
+    while (std::optional<std::vector<std::shared_ptr<Job>>> jobs = m_dealt.take()) {
+        for (std::shared_ptr<Job>& job : *jobs) {
+            // No buffer is taken or given back here: the giver's thread owns them.
+            job->size = deflater.deflate(job->data, job->packed.data(), job->packed.size());
+            job->done.set_value();
+            job.reset();
         }
-        // No memory is taken or given back here: the giver's thread owns it all.
-        const qsizetype size = deflater.deflate(job->data, job->packed.data(), job->packed.size());
-        {
-            const std::lock_guard lock(m_mutex);
-            job->failed = size < 0;
-            job->size = std::max<qsizetype>(0, size);
-            job->done = true;
-        }
-        m_finished.notify_one();
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include <QByteArray>
 
-#include <condition_variable>
+#include "threads/channel.h"
+
 #include <deque>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,8 +34,10 @@ private:
 };
 
 // Streams compressed on worker threads while the writing thread goes on, handed back in the
-// order they were given. At most `maxWaiting` wait at a time: give() blocks beyond that, so
-// memory stays flat however many are given.
+// order they were given. give() and take() belong to one thread, the writing one; the workers
+// are dealt a few streams at a time through a channel. With more than `maxWaiting` given and not
+// taken, take() waits for the oldest whatever it was asked, so memory stays flat however many
+// are given.
 class DeflateQueue {
 public:
     DeflateQueue(int workers, int maxWaiting, int level);
@@ -42,32 +45,32 @@ public:
     DeflateQueue(const DeflateQueue&) = delete;
     DeflateQueue& operator=(const DeflateQueue&) = delete;
 
-    // Queues a stream with a number of the caller's; may first hand back finished ones.
+    // Queues a stream with a number of the caller's.
     void give(QByteArray data, int tag);
     // The oldest stream given, compressed, once it is done: false when none waits, or (without
-    // `wait`) when the oldest is not done yet.
+    // `wait`, and within the bound) when the oldest is not done yet.
     bool take(QByteArray* compressed, int* tag, bool wait);
-    bool empty() const;
+    bool empty() const { return m_order.empty(); }
 
 private:
     struct Job {
         QByteArray data;
-        QByteArray packed; // sized by the giver, cut to length by the worker
-        qsizetype size = 0;
+        QByteArray packed; // sized by the giver, filled by a worker
+        qsizetype size = -1;  // -1: the worker failed, the giver compresses it itself
         int tag = 0;
-        bool failed = false;
-        bool done = false;
+        std::promise<void> done;
+        std::future<void> ready;
     };
+    void deal();
     void work();
 
     const int m_maxWaiting;
     const int m_level;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    std::deque<std::unique_ptr<Job>> m_order;   // every job given, oldest first; owns them
-    std::deque<Job*> m_todo;                    // not yet begun
-    bool m_stop = false;
+    // A worker keeps its share of a job until it has signalled it done, so the giver may let go
+    // of it as soon as it sees it done.
+    std::deque<std::shared_ptr<Job>> m_order; // every job given and not taken, oldest first
+    std::vector<std::shared_ptr<Job>> m_hand; // given, not yet dealt
+    Channel<std::vector<std::shared_ptr<Job>>> m_dealt;
     std::vector<std::thread> m_workers;
 };
 
