@@ -1,0 +1,233 @@
+#include "printerlanguage.h"
+
+#include "labeldots.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <variant>
+
+namespace kelvaro {
+
+namespace {
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'f', 2).replace(".00", "");
+}
+
+// Rows whose dots are all white are left out of a TSPL label: a band is a run of rows with ink,
+// with blank runs shorter than this taken in.
+constexpr int kBlankRowsBetweenBands = 16;
+
+struct Band {
+    int top = 0;
+    int rows = 0;
+    int firstByte = 0;
+    int bytes = 0;
+};
+
+bool blankRow(const uchar* row, int bytes)
+{
+    return std::all_of(row, row + bytes, [](uchar b) { return b == 0; });
+}
+
+std::vector<Band> inkedBands(const QImage& dots)
+{
+    const int bytes = (dots.width() + 7) / 8;
+    std::vector<Band> bands;
+    int blankRun = 0;
+    for (int y = 0; y < dots.height(); ++y) {
+        const uchar* row = dots.constScanLine(y);
+        if (blankRow(row, bytes)) {
+            ++blankRun;
+            continue;
+        }
+        int first = 0;
+        while (row[first] == 0)
+            ++first;
+        int last = bytes - 1;
+        while (row[last] == 0)
+            --last;
+        if (bands.empty() || blankRun >= kBlankRowsBetweenBands) {
+            bands.push_back({y, 1, first, last - first + 1});
+        } else {
+            Band& band = bands.back();
+            const int end = std::max(band.firstByte + band.bytes, last + 1);
+            band.firstByte = std::min(band.firstByte, first);
+            band.bytes = end - band.firstByte;
+            band.rows = y - band.top + 1;
+        }
+        blankRun = 0;
+    }
+    return bands;
+}
+
+// TSPL's bitmap prints a dot where its bit is 0.
+QByteArray tsplLabel(const QImage& dots)
+{
+    QByteArray out = "CLS\r\n";
+    for (const Band& band : inkedBands(dots)) {
+        out += "BITMAP " + QByteArray::number(band.firstByte * 8) + ',' + QByteArray::number(band.top) + ',' +
+               QByteArray::number(band.bytes) + ',' + QByteArray::number(band.rows) + ",0,";
+        const qsizetype start = out.size();
+        out.resize(start + qsizetype(band.bytes) * band.rows);
+        char* data = out.data() + start;
+        for (int y = 0; y < band.rows; ++y) {
+            const uchar* row = dots.constScanLine(band.top + y) + band.firstByte;
+            for (int b = 0; b < band.bytes; ++b)
+                *data++ = char(~row[b]);
+        }
+        out += "\r\n";
+    }
+    out += "PRINT 1,1\r\n";
+    return out;
+}
+
+// A run of `count` of one hex digit, in ZPL's counting letters: G..Y are 1..19, g..z 20..400.
+void appendRun(QByteArray& out, char digit, int count)
+{
+    while (count > 0) {
+        const int chunk = std::min(count, 419);
+        count -= chunk;
+        if (chunk == 1) {
+            out += digit;
+            continue;
+        }
+        if (chunk >= 20)
+            out += char('g' + chunk / 20 - 1);
+        if (chunk % 20)
+            out += char('G' + chunk % 20 - 1);
+        out += digit;
+    }
+}
+
+void appendRow(QByteArray& out, const char* hex, int length)
+{
+    int end = length;
+    char ending = 0;
+    if (hex[end - 1] == '0' || hex[end - 1] == 'F') {
+        const char last = hex[end - 1];
+        while (end > 0 && hex[end - 1] == last)
+            --end;
+        ending = last == '0' ? ',' : '!';
+    }
+    for (int i = 0; i < end;) {
+        int j = i + 1;
+        while (j < end && hex[j] == hex[i])
+            ++j;
+        appendRun(out, hex[i], j - i);
+        i = j;
+    }
+    if (ending)
+        out += ending;
+}
+
+} // namespace
+
+LabelPrinterSettings LabelPrinterSettings::bounded() const
+{
+    LabelPrinterSettings s = *this;
+    s.dpi = s.dpi == 300 ? 300 : 203;
+    s.darkness = std::clamp(s.darkness, kMinDarkness, kMaxDarkness);
+    s.speed = std::clamp(s.speed, kMinSpeed, kMaxSpeed);
+    s.gapMm = std::clamp(s.gapMm, 0.0, kMaxGapMm);
+    if (!(s.gapMm >= 0)) // NaN
+        s.gapMm = 2.0;
+    return s;
+}
+
+PrinterLanguageWriter::PrinterLanguageWriter(const LabelPrinterSettings& settings) : m_settings(settings.bounded()) {}
+
+QByteArray PrinterLanguageWriter::begin() const
+{
+    const QSizeF mm = LabelLayout::paperSizeMm();
+    if (m_settings.language == PrinterLanguage::Tspl) {
+        return "SIZE " + number(mm.width()) + " mm," + number(mm.height()) + " mm\r\n" +
+               "GAP " + number(m_settings.gapMm) + " mm,0 mm\r\n" +
+               "DENSITY " + QByteArray::number(m_settings.darkness) + "\r\n" +
+               "SPEED " + QByteArray::number(m_settings.speed) + "\r\n" +
+               "DIRECTION 0,0\r\nREFERENCE 0,0\r\n";
+    }
+    // Darkness is the printer's own setting, kept until changed again.
+    return "~SD" + QByteArray::number(m_settings.darkness * 2).rightJustified(2, '0') + '\n';
+}
+
+QByteArray PrinterLanguageWriter::label(const QImage& dots) const
+{
+    if (m_settings.language == PrinterLanguage::Tspl)
+        return tsplLabel(dots);
+    const int bytesPerRow = (dots.width() + 7) / 8;
+    const QByteArray total = QByteArray::number(qsizetype(bytesPerRow) * dots.height());
+    // Labels with gaps between them are found by the media sensor; without, the length counts.
+    const QByteArray media = m_settings.gapMm > 0 ? "^MNY" : "^MNN";
+    return "^XA" + media + "^PW" + QByteArray::number(dots.width()) + "^LL" + QByteArray::number(dots.height()) +
+           "^LH0,0^PR" + QByteArray::number(m_settings.speed) + "^FO0,0^GFA," + total + ',' + total + ',' +
+           QByteArray::number(bytesPerRow) + ',' + zplCompressedRows(dots) + "^FS^PQ1^XZ\n";
+}
+
+QByteArray PrinterLanguageWriter::end() const
+{
+    return {};
+}
+
+QByteArray zplCompressedRows(const QImage& dots)
+{
+    const int bytesPerRow = (dots.width() + 7) / 8;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    QByteArray hex(bytesPerRow * 2, '0');
+    QByteArray previous;
+    for (int y = 0; y < dots.height(); ++y) {
+        const uchar* row = dots.constScanLine(y);
+        for (int b = 0; b < bytesPerRow; ++b) {
+            hex[2 * b] = kHex[row[b] >> 4];
+            hex[2 * b + 1] = kHex[row[b] & 15];
+        }
+        if (y > 0 && hex == previous) {
+            out += ':';
+            continue;
+        }
+        appendRow(out, hex.constData(), int(hex.size()));
+        previous = hex;
+    }
+    return out;
+}
+
+PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, const LabelPrinterSettings& settings,
+                                  const PrintHooks& hooks)
+{
+    const PrinterLanguageWriter writer(settings);
+    const int dpi = settings.bounded().dpi;
+    const auto send = [&out](const QByteArray& bytes) { return bytes.isEmpty() || out.write(bytes) == bytes.size(); };
+    const auto stop = [&](PrintOutcome outcome) {
+        if (hooks.abandon)
+            hooks.abandon();
+        return outcome;
+    };
+    if (!out.isWritable())
+        return PrintOutcome::CannotStart;
+    if (!send(writer.begin()))
+        return stop(PrintOutcome::PageFailed);
+    for (int i = 0; i < labels.pageCount; ++i) {
+        QByteArray bytes;
+        try {
+            const PrintPage page = labels.page(i);
+            const LabelLayout* label = std::get_if<LabelLayout>(&page);
+            if (!label)
+                return stop(PrintOutcome::PageFailed);
+            bytes = writer.label(labelDots(*label, dpi));
+        } catch (const std::exception&) {
+            return stop(PrintOutcome::PageFailed);
+        }
+        if (!send(bytes))
+            return stop(PrintOutcome::PageFailed);
+        if (hooks.pageDone && !hooks.pageDone(i + 1))
+            return stop(PrintOutcome::Stopped);
+    }
+    if (!send(writer.end()))
+        return stop(PrintOutcome::PageFailed);
+    return PrintOutcome::Printed;
+}
+
+} // namespace kelvaro
