@@ -15,6 +15,9 @@ asan="$here/build-asan"
 "$here/scripts/setup.sh" "$asan" -DKELVARO_WERROR=ON -DKELVARO_SANITIZE=ON -DKELVARO_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
 
+"$here/scripts/install-judges.sh" "$build"
+"$here/scripts/install-judges.sh" "$asan"
+
 "$here/scripts/cups-pdf.sh" start
 trap '"$here/scripts/cups-pdf.sh" stop' EXIT
 ctest --test-dir "$build" --output-on-failure --timeout 900 -j2 "$@"

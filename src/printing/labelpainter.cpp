@@ -184,14 +184,28 @@ void fill(QPainter& painter, const QRectF& rect, Qt::GlobalColor color)
 // A symbol's bars in one fill. A PDF writer gets them in whole modules, a rectangle each, which
 // it writes as a few digits apiece; a raster device fills them as it always did, as one shape
 // in layout px, since it rounds the edges of rectangles and of shapes each its own way.
-void drawBars(QPainter& painter, const LabelItem& item, bool shapes)
+//
+// A PDF for a printer of known resolution gets each bar half a printer's dot narrower at
+// either edge. The printer's driver turns the page into dots filling every dot a shape touches
+// (Ghostscript's gstoraster does, as does poppler without antialiasing), which gave every bar a
+// dot more and every space a dot less, and the print head's own gain then closes the spaces up;
+// narrowed so, the bars come out their modules' width within a dot. A PDF to be looked at keeps
+// its bars whole: an antialiasing reader then draws them as they are, and narrowed bars there
+// lose a dot where their edges fall between dots.
+void drawBars(QPainter& painter, const LabelItem& item, bool shapes, std::optional<int> printerDpi)
 {
     if (shapes) {
+        const double trimMm = printerDpi && *printerDpi > 0 ? units::kMmPerInch / *printerDpi / 2 : 0.0;
+        const double trim = trimMm / (item.dotsPerModule * barcode::kDotMm); // in modules
+        std::vector<QRectF> bars;
+        bars.reserve(item.modules.size());
+        for (const QRectF& m : item.modules)
+            bars.emplace_back(m.left() + trim, m.top(), m.width() - 2 * trim, m.height());
         painter.setBrush(brushOf(Qt::black));
         painter.save();
         painter.translate(item.symbol.topLeft());
         painter.scale(item.modulePx(), item.symbol.height());
-        painter.drawRects(item.modules.data(), int(item.modules.size()));
+        painter.drawRects(bars.data(), int(bars.size()));
         painter.restore();
         return;
     }
@@ -299,7 +313,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
             clearUnder(item.quietZone);
             fill(painter, item.quietZone, Qt::white);
         }
-        drawBars(painter, item, shapes);
+        drawBars(painter, item, shapes, options.printerDpi);
     }
     glyphs.flush(painter);
     blocks.flush(painter);

@@ -8,5 +8,6 @@ namespace kelvaro::outputtexts {
 
 inline QString pdfNotMade() { return QStringLiteral("无法生成 PDF 页面"); }
 inline QString pngNotMade() { return QStringLiteral("无法生成 PNG 图像"); }
+inline QString printerDataNotMade() { return QStringLiteral("无法生成标签打印机数据"); }
 
 } // namespace kelvaro::outputtexts

@@ -2,6 +2,7 @@
 
 #include "outputtexts.h"
 #include "pagetarget.h"
+#include "labelprinter/printerlanguage.h"
 
 #include "books/exporttexts.h"
 #include "books/outputfile.h"
@@ -136,13 +137,13 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options, int d
 }
 
 // Labels go to our own PDF device: their texts are shaped glyphs, which it writes as they are.
-PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const PrintHooks& hooks)
+PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& source, const PrintHooks& hooks, const PaintOptions& options)
 {
     const std::unique_ptr<PageTarget> target = pdfWriterTarget(out);
-    return paintPages(*target, source, {}, hooks);
+    return paintPages(*target, source, options, hooks);
 }
 
-bool writePdf(const QString& path, const PrintSource& source, QString* error)
+bool writePdf(const QString& path, const PrintSource& source, QString* error, const PaintOptions& options)
 {
     OutputFile file(path);
     if (!openOutput(file, error))
@@ -158,17 +159,29 @@ bool writePdf(const QString& path, const PrintSource& source, QString* error)
     PrintHooks hooks;
     hooks.pageDone = [&file](int) { return file.errorNumber() == 0; };
     if (labels) {
-        outcome = writeLabelPdf(file, pages, hooks);
+        outcome = writeLabelPdf(file, pages, hooks, options);
     } else {
         // Qt's writer does not look at what its writes return: the file keeps the failure.
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Kelvaro"));
         writer.setResolution(1200);
-        outcome = printPages(writer, pages, {}, hooks);
+        outcome = printPages(writer, pages, options, hooks);
     }
     if (outcome == PrintOutcome::Printed && file.commit())
         return true;
     return failOutput(file, outputtexts::pdfNotMade(), error);
+}
+
+bool writePrinterFile(const QString& path, const PrintSource& labels, const LabelPrinterSettings& settings, QString* error)
+{
+    OutputFile file(path);
+    if (!openOutput(file, error))
+        return false;
+    PrintHooks hooks;
+    hooks.pageDone = [&file](int) { return file.errorNumber() == 0; };
+    if (writePrinterLanguage(file, labels, settings, hooks) == PrintOutcome::Printed && file.commit())
+        return true;
+    return failOutput(file, outputtexts::printerDataNotMade(), error);
 }
 
 bool writePng(const QString& path, const QImage& image, QString* error)

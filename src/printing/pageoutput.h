@@ -60,11 +60,16 @@ QImage renderPageImage(const PrintPage& page, const PaintOptions& options = {}, 
 // Writes the pages as a PDF, or one image as PNG. The file appears complete or not at all:
 // it is written beside the target under a temporary name and renamed at the end. On
 // failure the message says why, in the program's words.
-bool writePdf(const QString& path, const PrintSource& source, QString* error = nullptr);
+bool writePdf(const QString& path, const PrintSource& source, QString* error = nullptr, const PaintOptions& options = {});
 // Labels (pages that are all LabelLayout) as a PDF of our own device onto `out`, with the
 // hooks of a watched job. A job that stops early writes nothing more once it stops (no fonts,
 // no trailer): what it wrote is the caller's to throw away.
-PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& labels, const PrintHooks& hooks);
+PrintOutcome writeLabelPdf(QIODevice& out, const PrintSource& labels, const PrintHooks& hooks, const PaintOptions& options = {});
 bool writePng(const QString& path, const QImage& image, QString* error = nullptr);
+
+struct LabelPrinterSettings;
+// Labels as a label printer's job (writePrinterLanguage()), the file complete or not at all.
+bool writePrinterFile(const QString& path, const PrintSource& labels, const LabelPrinterSettings& settings,
+                      QString* error = nullptr);
 
 } // namespace kelvaro

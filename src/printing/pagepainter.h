@@ -23,6 +23,9 @@ struct PaintOptions {
     // The template's background picture for the screen, when the caller keeps one drawn;
     // drawn on the fly otherwise.
     const QImage* background = nullptr;
+    // The resolution of the printer a PDF goes to, when it is known: a barcode's bars are then
+    // drawn half of its dot narrower at either edge (see paintLabel).
+    std::optional<int> printerDpi;
 };
 
 // Device units per layout px: the options' scale, or the device's resolution over 96 dpi.

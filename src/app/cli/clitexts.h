@@ -17,6 +17,8 @@ inline QString usage()
         "      kelvaro render --thermal [--source inr|excel] [--batch] [--row K] [--sender-row K]\n"
         "                     [--shift-x 像素] [--shift-y 像素] [--date YYYY-MM-DD] [--dpi N] [--screen] -o 文件.pdf|文件.png\n"
         "                                                 写出热敏窗口打印的 100 x 180 mm 标签\n"
+        "      kelvaro render --thermal ... [--dpi 203|300] -o 文件.tspl|文件.zpl\n"
+        "                                                 写出直接打印发给 TSPL 或 ZPL 标签打印机的数据\n"
         "      kelvaro import 文件                         用工作簿的 Sheet1 替换导入数据（.xls、.xlsx 或 .csv，\n"
         "                                                 按内容识别），同“开始导入”\n"
         "      kelvaro export 名称 [--search 列名 文字]    把收件人写入工作簿 名称.xls\n"
@@ -93,10 +95,14 @@ inline QString badSource(const QString& source)
 
 inline QString badOutputType(const QString& file)
 {
-    return QStringLiteral("输出文件“%1”的类型无效：文件名须以 .pdf 或 .png 结尾。").arg(file);
+    return QStringLiteral("输出文件“%1”的类型无效：文件名须以 .pdf、.png、.tspl 或 .zpl 结尾。").arg(file);
 }
 
-inline QString pngOnlyOptions() { return QStringLiteral("--screen 和 --dpi 只用于 PNG 输出。"); }
+inline QString printerDataOnlyThermal() { return QStringLiteral(".tspl 和 .zpl 只用于热敏标签（--thermal）。"); }
+inline QString printerDataWithScreen() { return QStringLiteral("--screen 只用于 PNG 输出。"); }
+inline QString badPrinterDpi(int dpi) { return QStringLiteral("分辨率 %1 无效：标签打印机只能是 203 或 300 dpi。").arg(dpi); }
+
+inline QString pngOnlyOptions() { return QStringLiteral("--screen 只用于 PNG 输出；--dpi 只用于 PNG 输出和热敏标签。"); }
 inline QString screenWithDpi() { return QStringLiteral("--screen 按 100% 显示，不能与 --dpi 同用。"); }
 
 inline QString noSuchTemplate(int number, int count)

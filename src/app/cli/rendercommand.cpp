@@ -11,6 +11,7 @@
 #include "books/statements.h"
 #include "printing/windowpages.h"
 #include "printing/pageoutput.h"
+#include "printing/labelprinter/printerlanguage.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
 
@@ -37,7 +38,9 @@ struct RenderOptions {
     std::optional<int> dpi;
     bool screen = false;
     QString output;
-    bool png = false; // else a PDF
+    enum class Kind { Pdf, Png, Tspl, Zpl } kind = Kind::Pdf;
+    bool png = false;
+    bool printerData() const { return kind == Kind::Tspl || kind == Kind::Zpl; }
 };
 
 constexpr int kLowestDpi = 24;
@@ -121,11 +124,28 @@ RenderOptions parse(const QStringList& arguments)
     o.screen = given.isSet(QStringLiteral("screen"));
 
     const QString suffix = QFileInfo(o.output).suffix().toLower();
-    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png"))
+    if (suffix == QLatin1String("pdf"))
+        o.kind = RenderOptions::Kind::Pdf;
+    else if (suffix == QLatin1String("png"))
+        o.kind = RenderOptions::Kind::Png;
+    else if (suffix == QLatin1String("tspl"))
+        o.kind = RenderOptions::Kind::Tspl;
+    else if (suffix == QLatin1String("zpl"))
+        o.kind = RenderOptions::Kind::Zpl;
+    else
         throw Failure{clitexts::badOutputType(o.output)};
-    o.png = suffix == QLatin1String("png");
-    if (!o.png && (o.screen || o.dpi))
+    o.png = o.kind == RenderOptions::Kind::Png;
+    if (o.printerData()) {
+        if (!o.thermal)
+            throw Failure{clitexts::printerDataOnlyThermal()};
+        if (o.screen)
+            throw Failure{clitexts::printerDataWithScreen()};
+        if (o.dpi && *o.dpi != 203 && *o.dpi != 300)
+            throw Failure{clitexts::badPrinterDpi(*o.dpi)};
+    } else if (!o.png && (o.screen || (o.dpi && !o.thermal))) {
+        // A label's PDF for a printer of a given resolution has its bars narrowed for it.
         throw Failure{clitexts::pngOnlyOptions()};
+    }
     if (o.screen && o.dpi)
         throw Failure{clitexts::screenWithDpi()};
     if (!o.thermal && (o.templateNumber < 1 || o.templateNumber > Catalogue::kTemplateCount))
@@ -137,6 +157,13 @@ RenderOptions parse(const QStringList& arguments)
     if (o.dpi && (*o.dpi < kLowestDpi || *o.dpi > kHighestDpi))
         throw Failure{clitexts::badDpi(*o.dpi, kLowestDpi, kHighestDpi)};
     return o;
+}
+
+// How the label printer prints: what 直接打印 would send, at the window's computer's settings
+// where the command can read them.
+LabelPrinterSettings printerSettings()
+{
+    return {};
 }
 
 QString bookTitle(BookTable table)
@@ -170,7 +197,7 @@ void render(const RenderOptions& o)
 
     // The window's current rows, as a user would have chosen them.
     senders.setCurrentRow(pickRow(senders, o.senderRow));
-    // A batch PDF prints every row: --row plays no part there and is not checked.
+    // A batch prints every row: --row plays no part there and is not checked.
     if (o.png || !o.batch)
         recipients.setCurrentRow(pickRow(recipients, o.row));
 
@@ -187,8 +214,15 @@ void render(const RenderOptions& o)
             options.mode = o.screen ? PageMode::Screen : PageMode::Print;
             const LabelLayout label = shownLabel(thermalLabel(), senders.currentValues(), rows, state);
             written = writePng(o.output, renderPageImage(label, options, o.dpi.value_or(96)), &error);
+        } else if (o.printerData()) {
+            LabelPrinterSettings printer = printerSettings();
+            printer.language = o.kind == RenderOptions::Kind::Tspl ? PrinterLanguage::Tspl : PrinterLanguage::Zpl;
+            printer.dpi = o.dpi.value_or(printer.dpi);
+            written = writePrinterFile(o.output, labelPages(thermalLabel(), senders.currentValues(), rows, state), printer, &error);
         } else {
-            written = writePdf(o.output, labelPages(thermalLabel(), senders.currentValues(), rows, state), &error);
+            PaintOptions options;
+            options.printerDpi = o.dpi;
+            written = writePdf(o.output, labelPages(thermalLabel(), senders.currentValues(), rows, state), &error, options);
         }
         if (!written)
             throw Failure{error};

@@ -1,5 +1,6 @@
 #include "printjob.h"
 
+#include "printerresolution.h"
 #include "printtexts.h"
 
 #include "app/messageservice.h"
@@ -157,7 +158,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
     runOffWindowThread([&] {
         PrintHooks hooks = progress.hooks();
         hooks.abandon = [&printer] { discardJob(printer); };
-        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr}, hooks);
+        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr, std::nullopt}, hooks);
         // CUPS keeps the scheduler's answer for the thread that handed over the job.
         refused = outcome == PrintOutcome::Printed && schedulerRefusedJob(printer);
     });
@@ -207,7 +208,11 @@ bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, cons
             PrintHooks hooks = progress.hooks();
             const auto pageDone = hooks.pageDone;
             hooks.pageDone = [&](int done) { return pageDone(done) && file.errorNumber() == 0; };
-            PrintOutcome outcome = writeLabelPdf(file, labels.make(), hooks);
+            // The bars narrowed for the printer's dots; a label printer's 203 dpi when the
+            // queue does not say.
+            PaintOptions forPrinter;
+            forPrinter.printerDpi = defaultPrinterDpi(printer).value_or(203);
+            PrintOutcome outcome = writeLabelPdf(file, labels.make(), hooks, forPrinter);
             if (file.errorNumber()) {
                 end = End::DiskFailed;
                 return;
