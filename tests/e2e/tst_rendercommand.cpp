@@ -79,6 +79,7 @@ private slots:
     void failures();
     void pngFailures_data();
     void pngFailures();
+    void printerData();
     void outputThatIsTheDatabase_data();
     void outputThatIsTheDatabase();
     void fullDisk_data();
@@ -255,6 +256,45 @@ void TestRenderCommand::pngFailures()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(png));
+}
+
+void TestRenderCommand::printerData()
+{
+    // The job a label printer gets: a label for every row of the batch, at the resolution
+    // asked for, in the language the file's name asks for.
+    const QString tspl = out(QStringLiteral("labels.tspl"));
+    Result r = render({"--thermal", "--batch", "-o", tspl});
+    QCOMPARE(r.code, 0);
+    QFile t(tspl);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    const QByteArray job = t.readAll();
+    QVERIFY(job.startsWith("SIZE 100.01 mm,180.45 mm\r\nGAP "));
+    QCOMPARE(job.count("\r\nCLS\r\n"), 3);
+    QCOMPARE(job.count("\r\nPRINT 1,1\r\n"), 3);
+
+    const QString zpl = out(QStringLiteral("label.zpl"));
+    r = render({"--thermal", "--dpi", "300", "-o", zpl});
+    QCOMPARE(r.code, 0);
+    QFile z(zpl);
+    QVERIFY(z.open(QIODevice::ReadOnly));
+    const QByteArray label = z.readAll();
+    QCOMPARE(label.count("^XA"), 1);
+    QVERIFY(label.contains("^PW1181^LL2131"));
+
+    const struct {
+        QStringList arguments;
+        QString message;
+    } refused[] = {
+        {{"--template", "1", "-o", out(QStringLiteral("waybill.tspl"))}, QStringLiteral("只用于热敏标签")},
+        {{"--thermal", "--dpi", "250", "-o", out(QStringLiteral("x.zpl"))}, QStringLiteral("只能是 203 或 300 dpi")},
+        {{"--thermal", "--screen", "-o", out(QStringLiteral("x.tspl"))}, QStringLiteral("--screen 只用于 PNG")},
+    };
+    for (const auto& c : refused) {
+        const Result failed = render(c.arguments);
+        QCOMPARE(failed.code, 1);
+        QVERIFY2(failed.err.contains(c.message), qPrintable(failed.err));
+        QVERIFY(!QFileInfo::exists(c.arguments.last()));
+    }
 }
 
 void TestRenderCommand::failures()

@@ -5,8 +5,10 @@
 #include "printwindowfixture.h"
 
 #include "support/barcodescan.h"
+#include "support/poppler.h"
 #include "support/smalldisk.h"
 
+#include "app/printwindows/printerresolution.h"
 #include "app/printwindows/thermalprintwindow.h"
 #include "printing/windowpages.h"
 
@@ -41,7 +43,8 @@ private:
             QTest::qFail("window not exposed", __FILE__, __LINE__);
         return w;
     }
-    // The first pages of a printed PDF: 100.01 x 180.45 mm, and both barcodes read the row's number.
+    // The first pages of a printed PDF: 100.01 x 180.45 mm, and both barcodes read the row's
+    // number when the page is turned into the queue's dots as a printer's driver does.
     void expectLabels(const QString& pdf, const QStringList& waybills)
     {
         const cups::PdfInfo info = cups::pdfInfo(pdf);
@@ -49,12 +52,14 @@ private:
         QVERIFY2(qAbs(info.pageSizePt.width() - 283.5) <= 1 && qAbs(info.pageSizePt.height() - 511.5) <= 1,
                  qPrintable(QStringLiteral("%1 x %2 pt").arg(info.pageSizePt.width()).arg(info.pageSizePt.height())));
         for (int i = 0; i < waybills.size(); ++i) {
-            const test::BarcodeScan scan = test::scanPdfPage(pdf, i + 1, 203, {80.0});
+            const test::BarcodeScan scan = test::scanPrintedPage(pdf, i + 1, queueDpi(), {80.0});
             const QStringList both = {waybills[i], waybills[i]};
             QVERIFY2(scan.zxing == both, qPrintable(QStringLiteral("page %1, zxing: %2").arg(i + 1).arg(scan.zxing.join(','))));
             QVERIFY2(scan.zbar == both, qPrintable(QStringLiteral("page %1, zbar: %2").arg(i + 1).arg(scan.zbar.join(','))));
         }
     }
+
+    static int queueDpi() { return defaultPrinterDpi(QPrinterInfo::defaultPrinter().printerName()).value_or(203); }
 
     test::ProgramFixture f;
     QString m_job;
@@ -118,10 +123,12 @@ void TestThermalPrinting::singleLabelAndAPrintFromThePreview()
         expectLabels(pdf, {QStringLiteral("JD0012345678")});
     }
     // Both jobs are the same label: 直接打印 sends the program's own PDF, the preview prints
-    // through Qt's printer; the same marks, each smoothed its own way at the edges.
-    const QImage one = cups::rasterise(pdfs[0], 1, 100), other = cups::rasterise(pdfs[1], 1, 100);
+    // through Qt's printer; the same marks in the queue's dots, within three of them (the two
+    // writers place the page a dot apart), the bars narrowed alike.
+    const QImage one = test::poppler::rasteriseAsPrinter(pdfs[0], 1, queueDpi());
+    const QImage other = test::poppler::rasteriseAsPrinter(pdfs[1], 1, queueDpi());
     QCOMPARE(one.size(), other.size());
-    const int ink = cups::inkCount(one), mismatch = cups::inkMismatch(one, other);
+    const int ink = cups::inkCount(one), mismatch = cups::inkMismatch(one, other, 3);
     QVERIFY2(ink > 3000 && mismatch * 200 < ink, qPrintable(QStringLiteral("%1 of %2 dots of ink differ").arg(mismatch).arg(ink)));
 }
 

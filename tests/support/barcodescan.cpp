@@ -64,10 +64,12 @@ QStringList decodeWithZbar(const QStringList& imageFiles)
     return texts;
 }
 
-BarcodeScan scanPdfPage(const QString& pdf, int page, int dpi, const QList<double>& cutsMm)
+namespace {
+
+BarcodeScan scanPage(const QImage& grey, int dpi, const QList<double>& cutsMm)
 {
     BarcodeScan scan;
-    scan.grey = poppler::rasterise(pdf, page, dpi);
+    scan.grey = grey;
     if (scan.grey.isNull())
         return scan;
     scan.zxing = decodeWithZxing(scan.grey);
@@ -88,6 +90,18 @@ BarcodeScan scanPdfPage(const QString& pdf, int page, int dpi, const QList<doubl
     }
     scan.zbar = decodeWithZbar(parts);
     return scan;
+}
+
+} // namespace
+
+BarcodeScan scanPdfPage(const QString& pdf, int page, int dpi, const QList<double>& cutsMm)
+{
+    return scanPage(poppler::rasterise(pdf, page, dpi), dpi, cutsMm);
+}
+
+BarcodeScan scanPrintedPage(const QString& pdf, int page, int dpi, const QList<double>& cutsMm)
+{
+    return scanPage(poppler::rasteriseAsPrinter(pdf, page, dpi), dpi, cutsMm);
 }
 
 } // namespace kelvaro::test

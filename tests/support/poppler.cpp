@@ -45,7 +45,7 @@ QList<QSizeF> pageSizes(const QString& pdf)
 
 namespace {
 
-QImage runPdftoppm(const QString& pdf, int page, int dpi, const QRect& crop, bool gray)
+QImage runPdftoppm(const QString& pdf, int page, int dpi, const QRect& crop, bool gray, bool antialias = true)
 {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
@@ -53,6 +53,8 @@ QImage runPdftoppm(const QString& pdf, int page, int dpi, const QRect& crop, boo
                              QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile")};
     if (gray)
         arguments.prepend(QStringLiteral("-gray"));
+    if (!antialias)
+        arguments << QStringLiteral("-aa") << QStringLiteral("no") << QStringLiteral("-aaVector") << QStringLiteral("no");
     if (!crop.isNull())
         arguments << QStringLiteral("-x") << QString::number(crop.x()) << QStringLiteral("-y") << QString::number(crop.y())
                   << QStringLiteral("-W") << QString::number(crop.width()) << QStringLiteral("-H") << QString::number(crop.height());
@@ -67,6 +69,12 @@ QImage runPdftoppm(const QString& pdf, int page, int dpi, const QRect& crop, boo
 QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop)
 {
     const QImage image = runPdftoppm(pdf, page, dpi, crop, true);
+    return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+QImage rasteriseAsPrinter(const QString& pdf, int page, int dpi)
+{
+    const QImage image = runPdftoppm(pdf, page, dpi, {}, true, false);
     return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
 }
 

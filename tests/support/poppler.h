@@ -31,6 +31,9 @@ QList<QSizeF> pageSizes(const QString& pdf);
 // One page (1-based) as an 8-bit grey image at `dpi`, from pdftoppm; null on failure. With a
 // crop (in pixels at that resolution, from the page's top-left corner), only that part.
 QImage rasterise(const QString& pdf, int page, int dpi, const QRect& crop = {});
+// The same as a printer's driver makes it: black or white dots, every dot a shape touches
+// black.
+QImage rasteriseAsPrinter(const QString& pdf, int page, int dpi);
 // The same in colour (RGB32).
 QImage rasteriseColour(const QString& pdf, int page, int dpi);
 

@@ -158,7 +158,11 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
     runOffWindowThread([&] {
         PrintHooks hooks = progress.hooks();
         hooks.abandon = [&printer] { discardJob(printer); };
-        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr, std::nullopt}, hooks);
+        // Bars narrowed for the printer's dots, as 直接打印 of a label does.
+        const std::optional<int> dpi = printer.outputFormat() == QPrinter::NativeFormat
+                                           ? defaultPrinterDpi(printer.printerName())
+                                           : std::nullopt;
+        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr, dpi}, hooks);
         // CUPS keeps the scheduler's answer for the thread that handed over the job.
         refused = outcome == PrintOutcome::Printed && schedulerRefusedJob(printer);
     });
