@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace kelvaro {
 
@@ -22,6 +24,9 @@ double dotsPerPx(int dpi)
 {
     return dotsPerMm(dpi) * 25.4 / 96.0;
 }
+
+// Around an item's ink, rows read as well: what smoothing of its edges can reach.
+constexpr int kMarginDots = 2;
 
 int toDot(double px, double scale)
 {
@@ -66,37 +71,78 @@ QSize labelDotsSize(int dpi)
     return {int(mm.width() * per), int(mm.height() * per)};
 }
 
-QImage labelDots(const LabelLayout& label, int dpi)
+LabelDots::LabelDots(int dpi)
+    : m_dpi(dpi), m_grey(labelDotsSize(dpi), QImage::Format_RGB32), m_dots(labelDotsSize(dpi), QImage::Format_Mono)
 {
-    const QSize size = labelDotsSize(dpi);
-    QImage grey(size, QImage::Format_Grayscale8);
-    grey.fill(255);
+    m_dots.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+}
+
+const QImage& LabelDots::draw(const LabelLayout& label)
+{
+    // Only the rows where some item can leave ink are cleared, painted on and read: whatever
+    // lands elsewhere is never read, and is cleared before a later label reads its row.
+    const double scale = dotsPerPx(m_dpi);
+    const int height = m_grey.height();
+    std::vector<char> inked(size_t(height), 0);
+    const auto mark = [&](const QRectF& r) {
+        if (r.isEmpty())
+            return;
+        const int top = std::max(0, int(std::floor(r.top() * scale)) - kMarginDots);
+        const int bottom = std::min(height, int(std::ceil(r.bottom() * scale)) + kMarginDots);
+        for (int y = top; y < bottom; ++y)
+            inked[size_t(y)] = 1;
+    };
+    for (const LabelItem& item : label.items) {
+        mark(item.ink);
+        mark(item.quietZone);
+        if (item.kind() == LabelKind::Rule)
+            mark(LabelItem::ruleOf(item.box));
+    }
+    const qsizetype rowBytes = m_grey.bytesPerLine();
+    for (int y = 0; y < height; ++y)
+        if (inked[size_t(y)])
+            std::memset(m_grey.scanLine(y), 255, size_t(rowBytes));
     {
-        QPainter painter(&grey);
+        QPainter painter(&m_grey);
         PaintOptions options;
-        options.scale = dotsPerPx(dpi);
+        options.scale = scale;
         paintLabel(painter, label, options);
     }
     for (const LabelItem& item : label.items)
         if (!item.modules.empty())
-            setBars(grey, item, dpi);
+            setBars(m_grey, item, m_dpi);
 
-    QImage dots(size, QImage::Format_Mono);
-    dots.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    const int width = size.width();
-    for (int y = 0; y < size.height(); ++y) {
-        const uchar* in = grey.constScanLine(y);
-        uchar* out = dots.scanLine(y);
-        const int bytes = (width + 7) / 8;
+    // A dot is black where the page is darker than half grey (black on white: any channel
+    // tells). Most of a label is white, eight dots at a time.
+    std::memset(m_dots.bits(), 0, size_t(m_dots.sizeInBytes()));
+    const int width = m_grey.width();
+    const int bytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        if (!inked[size_t(y)])
+            continue;
+        const quint32* in = reinterpret_cast<const quint32*>(m_grey.constScanLine(y));
+        uchar* out = m_dots.scanLine(y);
         for (int b = 0; b < bytes; ++b) {
+            const int count = std::min(8, width - b * 8);
+            const quint32* eight = in + b * 8;
+            quint32 all = 0xffffffffu;
+            for (int bit = 0; bit < count; ++bit)
+                all &= eight[bit];
+            if ((all & 0x80u) != 0) // every one at least half white
+                continue;
             uchar byte = 0;
-            const int end = std::min(8, width - b * 8);
-            for (int bit = 0; bit < end; ++bit)
-                byte |= uchar(in[b * 8 + bit] < 128) << (7 - bit);
+            for (int bit = 0; bit < count; ++bit)
+                byte |= uchar((eight[bit] & 0xffu) < 128) << (7 - bit);
             out[b] = byte;
         }
     }
-    return dots;
+    return m_dots;
+}
+
+QImage labelDots(const LabelLayout& label, int dpi)
+{
+    LabelDots dots(dpi);
+    return dots.draw(label);
 }
 
 } // namespace kelvaro

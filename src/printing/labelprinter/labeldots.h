@@ -19,4 +19,17 @@ QSize labelDotsSize(int dpi);
 // black.
 QImage labelDots(const LabelLayout& label, int dpi);
 
+// The same for the labels of a job one after another, on buffers kept from one to the next.
+class LabelDots {
+public:
+    explicit LabelDots(int dpi);
+    // Valid until the next draw.
+    const QImage& draw(const LabelLayout& label);
+
+private:
+    int m_dpi;
+    QImage m_grey;
+    QImage m_dots;
+};
+
 } // namespace kelvaro

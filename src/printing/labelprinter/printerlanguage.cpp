@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 #include <variant>
 
 namespace kelvaro {
@@ -176,20 +177,23 @@ QByteArray zplCompressedRows(const QImage& dots)
     const int bytesPerRow = (dots.width() + 7) / 8;
     static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray out;
+    out.reserve(16 * 1024);
     QByteArray hex(bytesPerRow * 2, '0');
-    QByteArray previous;
     for (int y = 0; y < dots.height(); ++y) {
         const uchar* row = dots.constScanLine(y);
+        if (y > 0 && std::memcmp(row, dots.constScanLine(y - 1), size_t(bytesPerRow)) == 0) {
+            out += ':';
+            continue;
+        }
+        if (blankRow(row, bytesPerRow)) {
+            out += ',';
+            continue;
+        }
         for (int b = 0; b < bytesPerRow; ++b) {
             hex[2 * b] = kHex[row[b] >> 4];
             hex[2 * b + 1] = kHex[row[b] & 15];
         }
-        if (y > 0 && hex == previous) {
-            out += ':';
-            continue;
-        }
         appendRow(out, hex.constData(), int(hex.size()));
-        previous = hex;
     }
     return out;
 }
@@ -198,7 +202,7 @@ PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, con
                                   const PrintHooks& hooks)
 {
     const PrinterLanguageWriter writer(settings);
-    const int dpi = settings.bounded().dpi;
+    LabelDots dots(settings.bounded().dpi);
     const auto send = [&out](const QByteArray& bytes) { return bytes.isEmpty() || out.write(bytes) == bytes.size(); };
     const auto stop = [&](PrintOutcome outcome) {
         if (hooks.abandon)
@@ -216,7 +220,7 @@ PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, con
             const LabelLayout* label = std::get_if<LabelLayout>(&page);
             if (!label)
                 return stop(PrintOutcome::PageFailed);
-            bytes = writer.label(labelDots(*label, dpi));
+            bytes = writer.label(dots.draw(*label));
         } catch (const std::exception&) {
             return stop(PrintOutcome::PageFailed);
         }
