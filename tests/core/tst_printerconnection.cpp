@@ -3,6 +3,7 @@
 // the connection and one that is not there are told, each in its own words.
 #include "support/rawlistener.h"
 
+#include "printing/fontmap.h"
 #include "printing/labelprinter/labelprinterchoice.h"
 #include "printing/labelprinter/printerconnection.h"
 #include "printing/labelprinter/printerlanguage.h"
@@ -84,6 +85,7 @@ LabelPrinterSettings settingsFor(PrinterLanguage language, int dpi)
 class TestPrinterConnection : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { fonts::installSubstitutions(); }
     void networkPrinterReceivesTheJob_data();
     void networkPrinterReceivesTheJob();
     void deviceFileReceivesTheJob();
@@ -177,7 +179,7 @@ void TestPrinterConnection::cancelEndsAWaitingJob()
     // thread ends it, without a message.
     RawListener printer(RawListener::Mode::StopReading);
     QVERIFY(printer.listening());
-    auto connection = networkPrinter(printer.address(), PrinterTimeouts{5000, 60000});
+    std::atomic<PrinterConnection*> live = nullptr;
     std::atomic<bool> firstLabelOut = false;
     PrintHooks hooks;
     hooks.pageDone = [&](int) {
@@ -185,11 +187,21 @@ void TestPrinterConnection::cancelEndsAWaitingJob()
         return true;
     };
     JobResult result;
-    std::thread job([&] { result = runJob(*connection, 200, settingsFor(PrinterLanguage::Tspl, 203), hooks); });
+    bool cancelled = false;
+    // Made, written and dropped on a thread of its own, as a print job does.
+    std::thread job([&] {
+        auto connection = networkPrinter(printer.address(), PrinterTimeouts{5000, 60000});
+        live = connection.get();
+        result = runJob(*connection, 200, settingsFor(PrinterLanguage::Tspl, 203), hooks);
+        cancelled = connection->isCancelled();
+        live = nullptr;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(firstLabelOut, 30000);
+    PrinterConnection* connection = live.load();
+    QVERIFY(connection); // still waiting on the printer
     connection->cancel();
     job.join();
-    QVERIFY(connection->isCancelled());
+    QVERIFY(cancelled);
     QCOMPARE(result.outcome, PrintOutcome::PageFailed);
     QVERIFY(result.failure.isEmpty());
 }
@@ -302,5 +314,5 @@ void TestPrinterConnection::nonsenseInTheSettingsReadsAsDefaults()
     QCOMPARE(read.settings.gapMm, 0.0);
 }
 
-QTEST_GUILESS_MAIN(TestPrinterConnection)
+QTEST_MAIN(TestPrinterConnection)
 #include "tst_printerconnection.moc"

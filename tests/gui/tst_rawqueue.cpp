@@ -6,6 +6,7 @@
 #include "support/rawlistener.h"
 
 #include "app/platform/rawprintqueue.h"
+#include "printing/fontmap.h"
 #include "printing/labelprinter/printerlanguage.h"
 #include "printing/labelprinter/printertexts.h"
 #include "printing/windowpages.h"
@@ -70,6 +71,7 @@ bool TestRawQueue::runAdmin(const QStringList& arguments, QString* output)
 
 void TestRawQueue::initTestCase()
 {
+    fonts::installSubstitutions();
     const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin"});
     if (cupsd.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {"/usr/sbin"}).isEmpty())
         QSKIP("cupsd or lpadmin is not installed (Debian cups, cups-client)");
@@ -171,5 +173,5 @@ void TestRawQueue::missingQueueIsTold()
              qPrintable(connection->failure()));
 }
 
-QTEST_GUILESS_MAIN(TestRawQueue)
+QTEST_MAIN(TestRawQueue)
 #include "tst_rawqueue.moc"
