@@ -40,6 +40,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup() { f.stop(); }
+    void setupButtonStandsClearOfThePositionGroup();
     void dialogSavesOnConfirmOnly();
     void batchGoesToTheNetworkPrinter_data();
     void batchGoesToTheNetworkPrinter();
@@ -89,6 +90,24 @@ void TestLabelPrinterWindow::initTestCase()
 void TestLabelPrinterWindow::init()
 {
     saveLabelPrinterChoice(LabelPrinterChoice{});
+}
+
+void TestLabelPrinterWindow::setupButtonStandsClearOfThePositionGroup()
+{
+    f.start({{{"姓名", "寄件人甲"}}}, {});
+    for (TemplateWindow kind : {TemplateWindow::RecipientSingle, TemplateWindow::RecipientBatch,
+                                TemplateWindow::ImportSingle, TemplateWindow::ImportBatch}) {
+        ThermalPrintWindow* w = open(kind);
+        auto* panel = test::inWindow<QFrame>(w, QStringLiteral("Panel1"));
+        const QRect button = test::inWindow<QToolButton>(w, QStringLiteral("PrinterSetupButton"))->geometry();
+        const QRect group = test::inWindow<QWidget>(w, QStringLiteral("GroupBox1"))->geometry();
+        QVERIFY2(button.right() < group.left(), qPrintable(QStringLiteral("button ends at %1, group starts at %2")
+                                                               .arg(button.right())
+                                                               .arg(group.left())));
+        QVERIFY2(panel->contentsRect().contains(group),
+                 qPrintable(QStringLiteral("group ends at %1 of %2").arg(group.right()).arg(panel->contentsRect().right())));
+        w->close();
+    }
 }
 
 void TestLabelPrinterWindow::dialogSavesOnConfirmOnly()
