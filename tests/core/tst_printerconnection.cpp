@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace kelvaro;
@@ -85,7 +87,12 @@ LabelPrinterSettings settingsFor(PrinterLanguage language, int dpi)
 class TestPrinterConnection : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { fonts::installSubstitutions(); }
+    void initTestCase()
+    {
+        fonts::installSubstitutions();
+        QVERIFY(m_dir.isValid());
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    }
     void networkPrinterReceivesTheJob_data();
     void networkPrinterReceivesTheJob();
     void deviceFileReceivesTheJob();
@@ -97,6 +104,9 @@ private slots:
     void choiceIsKeptInTheSettings_data();
     void choiceIsKeptInTheSettings();
     void nonsenseInTheSettingsReadsAsDefaults();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestPrinterConnection::networkPrinterReceivesTheJob_data()
@@ -226,7 +236,12 @@ void TestPrinterConnection::unreachableDestinationsAreTold_data()
     QTest::newRow("no address") << int(PrinterDestination::Kind::Network) << QString() << printertexts::noDestination();
     QTest::newRow("no device") << int(PrinterDestination::Kind::Device) << QString() << printertexts::noDestination();
     QTest::newRow("a folder is no printer")
-        << int(PrinterDestination::Kind::Device) << QDir::tempPath() << QString();
+        << int(PrinterDestination::Kind::Device) << QDir::tempPath() << printertexts::notADevice();
+    QTest::newRow("a pipe is no printer")
+        << int(PrinterDestination::Kind::Device) << m_dir.filePath(QStringLiteral("fifo")) << printertexts::notADevice();
+    QTest::newRow("no such device") << int(PrinterDestination::Kind::Device)
+                                    << m_dir.filePath(QStringLiteral("lp9"))
+                                    << printertexts::noSuchDevice(QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 void TestPrinterConnection::unreachableDestinationsAreTold()

@@ -12,10 +12,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kelvaro;
 
@@ -45,6 +47,7 @@ private slots:
     void batchGoesToTheNetworkPrinter_data();
     void batchGoesToTheNetworkPrinter();
     void unreachablePrinterIsTold();
+    void cancelStopsSendingToAStalledPrinter();
 
 private:
     ThermalPrintWindow* open(TemplateWindow kind)
@@ -179,6 +182,42 @@ void TestLabelPrinterWindow::unreachablePrinterIsTold()
              QStringList{printertexts::cannotConnect(QStringLiteral("网络打印机 ") + address,
                                                      printertexts::connectionRefused())});
     QCOMPARE(f.messages.shown()[0].caption, QStringLiteral("提示"));
+    QVERIFY(w->isVisible());
+}
+
+void TestLabelPrinterWindow::cancelStopsSendingToAStalledPrinter()
+{
+    // The printer takes the first 64 KiB and then nothing: the job waits on it, and 取消 ends
+    // the wait and the connection at once, long before the printer would be called stalled.
+    QList<QHash<QString, QString>> book;
+    for (int i = 0; i < 30; ++i)
+        book.push_back({{"姓名", QStringLiteral("收件人%1").arg(i + 1)}, {"运单号", QString::number(771234567890LL + i)}});
+    f.start({{{"姓名", "寄件人甲"}}}, book);
+    const qsizetype firstBytes = 64 * 1024;
+    test::RawListener printer(test::RawListener::Mode::StallAfter, firstBytes);
+    QVERIFY(printer.listening());
+    ThermalPrintWindow* w = open(TemplateWindow::RecipientBatch);
+    setUp(w, {1, 0, printer.address(), 0, 8, 4, 2.0}, true);
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, w, [&] {
+        auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"));
+        if (!cancelled && progress && printer.taken() >= firstBytes) {
+            cancelled = true;
+            progress->cancel();
+        }
+    });
+    watch.start();
+    test::inWindow<QToolButton>(w, QStringLiteral("SpeedButton5"))->click();
+    watch.stop();
+    QVERIFY(cancelled);
+    QVERIFY2(f.messages.shown().isEmpty(), qPrintable(f.messages.texts().join('\n')));
+    // The printer sees the connection go: what it took is the start of the job, not all of it.
+    const QList<QByteArray> jobs = printer.received(1);
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].size(), firstBytes);
+    QVERIFY(jobs[0].startsWith("SIZE "));
     QVERIFY(w->isVisible());
 }
 

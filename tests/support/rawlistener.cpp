@@ -80,12 +80,23 @@ void RawListener::serve()
                 return;
             }
             qsizetype want = sizeof buffer;
-            if (m_mode == Mode::CloseAfter)
+            if (m_mode != Mode::ReadAll)
                 want = std::min<qsizetype>(want, m_closeAfter - bytes.size());
+            if (want <= 0 && m_mode == Mode::StallAfter) {
+                // Read nothing more; only the sender's going ends the wait.
+                pollfd waits[2] = {{connection, POLLRDHUP, 0}, {m_stop[0], POLLIN, 0}};
+                ::poll(waits, 2, -1);
+                if (waits[1].revents & POLLIN) {
+                    ::close(connection);
+                    return;
+                }
+                break;
+            }
             const ssize_t n = want > 0 ? ::read(connection, buffer, size_t(want)) : 0;
             if (n <= 0)
                 break;
             bytes.append(buffer, n);
+            m_taken += n;
         }
         ::close(connection);
         std::lock_guard lock(m_mutex);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@ public:
         ReadAll,     // takes everything until the sender closes
         StopReading, // never accepts nor reads: the connection waits in the backlog, its window shut
         CloseAfter,  // reads `closeAfter` bytes, then drops the connection
+        StallAfter,  // reads `closeAfter` bytes, then reads no more until the sender goes
     };
     explicit RawListener(Mode mode = Mode::ReadAll, qsizetype closeAfter = 0);
     ~RawListener();
@@ -29,6 +31,8 @@ public:
     // What the connections sent, once `count` of them have ended (fewer when the wait of up
     // to `timeoutMs` runs out).
     QList<QByteArray> received(int count = 1, int timeoutMs = 120000);
+    // Bytes read so far, over every connection.
+    qsizetype taken() const { return m_taken; }
 
 private:
     void serve();
@@ -42,6 +46,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
     QList<QByteArray> m_received;
+    std::atomic<qsizetype> m_taken = 0;
 };
 
 } // namespace kelvaro::test

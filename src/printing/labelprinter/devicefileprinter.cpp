@@ -58,13 +58,18 @@ protected:
     {
         if (m_path.trimmed().isEmpty())
             return fail(printertexts::cannotConnect(printerName(), printertexts::noDestination()));
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const QByteArray path = QFile::encodeName(m_path);
+        // A pipe or a socket would take a job that no printer sees; one without a reader would
+        // not even open. Refused before it is opened.
+        struct stat before = {};
+        if (::stat(path.constData(), &before) == 0 && !S_ISCHR(before.st_mode) && !S_ISREG(before.st_mode))
+            return fail(printertexts::cannotConnect(printerName(), printertexts::notADevice()));
+        m_fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (m_fd < 0)
             return fail(printertexts::cannotConnect(printerName(), openReason(errno)));
         struct stat status = {};
         if (::fstat(m_fd, &status) != 0)
             return fail(printertexts::cannotConnect(printerName(), exporttexts::systemReason(errno)));
-        // A pipe or a socket would take a job that no printer sees.
         if (!S_ISCHR(status.st_mode) && !S_ISREG(status.st_mode))
             return fail(printertexts::cannotConnect(printerName(), printertexts::notADevice()));
         if (S_ISREG(status.st_mode) && ::ftruncate(m_fd, 0) != 0)

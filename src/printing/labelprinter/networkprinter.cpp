@@ -6,6 +6,12 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace kelvaro {
 
 namespace {
@@ -63,6 +69,24 @@ QString socketReason(const QTcpSocket& socket, int connectMs)
     }
 }
 
+// Closes the connection with a reset: what still waits in the system's buffer is thrown away
+// rather than reaching the printer once it reads again, and the printer sees the job end now.
+void dropAtOnce(QTcpSocket& socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd != -1) {
+        linger drop = {};
+        drop.l_onoff = 1;
+        drop.l_linger = 0;
+#ifdef Q_OS_WIN
+        ::setsockopt(SOCKET(fd), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&drop), sizeof drop);
+#else
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+#endif
+    }
+    socket.abort();
+}
+
 class NetworkPrinter : public PrinterConnection {
 public:
     NetworkPrinter(const QString& address, const PrinterTimeouts& timeouts)
@@ -70,7 +94,12 @@ public:
           m_address(address), m_timeouts(timeouts)
     {
     }
-    ~NetworkPrinter() override { m_socket.abort(); }
+    // A job that did not finish is cut off.
+    ~NetworkPrinter() override
+    {
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            dropAtOnce(m_socket);
+    }
 
 protected:
     bool connectPrinter() override
@@ -115,7 +144,7 @@ private:
         sinceTaken.start();
         while (m_socket.bytesToWrite() > left) {
             if (isCancelled()) {
-                m_socket.abort();
+                dropAtOnce(m_socket);
                 return false;
             }
             const qint64 before = m_socket.bytesToWrite();
@@ -125,7 +154,7 @@ private:
             if (m_socket.bytesToWrite() < before)
                 sinceTaken.restart();
             else if (sinceTaken.elapsed() >= m_timeouts.stallMs) {
-                m_socket.abort();
+                dropAtOnce(m_socket);
                 return fail(printertexts::stalled(printerName(), (m_timeouts.stallMs + 999) / 1000));
             }
         }
