@@ -198,12 +198,20 @@ void TestLabelPrinterWindow::cancelStopsSendingToAStalledPrinter()
     QVERIFY(printer.listening());
     ThermalPrintWindow* w = open(TemplateWindow::RecipientBatch);
     setUp(w, {1, 0, printer.address(), 0, 8, 4, 2.0}, true);
+    // 取消 once the job waits on the printer: the printer has stopped taking data and the
+    // progress window has stood still for a while (a cancel heard between two labels would
+    // prove nothing about the wait).
     bool cancelled = false;
+    int lastValue = -1, stillTicks = 0;
     QTimer watch;
     watch.setInterval(10);
     connect(&watch, &QTimer::timeout, w, [&] {
         auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"));
-        if (!cancelled && progress && printer.taken() >= firstBytes) {
+        if (cancelled || !progress || printer.taken() < firstBytes)
+            return;
+        stillTicks = progress->value() == lastValue ? stillTicks + 1 : 0;
+        lastValue = progress->value();
+        if (stillTicks >= 30) {
             cancelled = true;
             progress->cancel();
         }
