@@ -190,10 +190,10 @@ void TestPrinterConnection::cancelEndsAWaitingJob()
     RawListener printer(RawListener::Mode::StopReading);
     QVERIFY(printer.listening());
     std::atomic<PrinterConnection*> live = nullptr;
-    std::atomic<bool> firstLabelOut = false;
+    std::atomic<int> labelsOut = 0;
     PrintHooks hooks;
-    hooks.pageDone = [&](int) {
-        firstLabelOut = true;
+    hooks.pageDone = [&](int done) {
+        labelsOut = done;
         return true;
     };
     JobResult result;
@@ -206,7 +206,14 @@ void TestPrinterConnection::cancelEndsAWaitingJob()
         cancelled = connection->isCancelled();
         live = nullptr;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(firstLabelOut, 30000);
+    // Cancelled once the job waits inside a label: none has gone out for a while.
+    QTRY_VERIFY_WITH_TIMEOUT(labelsOut > 0, 30000);
+    for (int still = 0; still < 30; ++still) {
+        const int before = labelsOut;
+        QTest::qSleep(10);
+        if (labelsOut != before)
+            still = 0;
+    }
     PrinterConnection* connection = live.load();
     QVERIFY(connection); // still waiting on the printer
     connection->cancel();
