@@ -169,7 +169,8 @@ void TestThermalWindow::windowsAreCreatedHiddenWithTheirToolbar()
             int left;
         } buttons[] = {{"SpeedButton5", QStringLiteral("直接打印"), 8},
                        {"SpeedButton1", w->isBatch() ? QStringLiteral("批量预览") : QStringLiteral("单张预览"), 81},
-                       {"SpeedButton2", QStringLiteral("关闭窗口"), 154}};
+                       {"SpeedButton2", QStringLiteral("关闭窗口"), 154},
+                       {"PrinterSetupButton", QStringLiteral("打印机"), 227}};
         for (const auto& b : buttons) {
             auto* button = test::inWindow<QToolButton>(w, QString::fromLatin1(b.name));
             QCOMPARE(button->text(), b.caption);

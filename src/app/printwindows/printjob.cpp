@@ -1,5 +1,6 @@
 #include "printjob.h"
 
+#include "jobprogress.h"
 #include "printerresolution.h"
 #include "printtexts.h"
 
@@ -18,8 +19,6 @@
 #include <QPrinter>
 #include <QPrintEngine>
 #include <QPrinterInfo>
-#include <QProgressDialog>
-#include <QScopedValueRollback>
 
 #ifdef KELVARO_HAVE_CUPS
 #include <cups/cups.h>
@@ -77,78 +76,11 @@ void configurePrinter(QPrinter& printer, const QSizeF& paperMm, const QString& d
     printer.setDocName(documentName);
 }
 
-namespace {
-
-// The window's thread serves events while a job runs: a second press, of a shortcut or from a
-// window the progress window does not hold, must not start a job beside the running one. The
-// flag falls back however the job ends.
-bool g_printing = false;
-
-// The progress window of a job, and the hook through which the job's thread moves it on and
-// hears a cancel.
-class JobProgress {
-public:
-    JobProgress(QWidget* parent, int pageCount)
-        : m_pageCount(pageCount), m_dialog(printtexts::printing(1, pageCount), printtexts::cancel(), 0, pageCount, parent)
-    {
-        m_dialog.setObjectName(QStringLiteral("PrintProgress"));
-        m_dialog.setWindowTitle(printtexts::printTitle());
-        // Every window waits: nothing may change the rows or the printer under the job.
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        // Shown at once, even for one page, and kept up until the job has gone to the
-        // printer: the last page is spooled after it is drawn.
-        m_dialog.setMinimumDuration(0);
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_dialog.setValue(0);
-        m_dialog.show();
-        // 取消, Esc, the close box and cancel() all hide the dialog, which nothing else does
-        // before the job has ended (it neither resets nor closes by itself).
-        m_dialog.installEventFilter(&m_cancelWatch);
-    }
-
-    // Called on the job's thread.
-    PrintHooks hooks()
-    {
-        PrintHooks hooks;
-        hooks.pageDone = [this](int done) {
-            m_reports.post([this, done] {
-                m_dialog.setValue(done);
-                m_dialog.setLabelText(printtexts::printing(std::min(done + 1, m_pageCount), m_pageCount));
-            });
-            return !m_reports.cancelled();
-        };
-        return hooks;
-    }
-
-private:
-    class CancelWatch : public QObject {
-    public:
-        explicit CancelWatch(WorkerReports& reports) : m_reports(reports) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Hide)
-                m_reports.cancel();
-            return false;
-        }
-
-    private:
-        WorkerReports& m_reports;
-    };
-
-    int m_pageCount;
-    WorkerReports m_reports;
-    QProgressDialog m_dialog;
-    CancelWatch m_cancelWatch{m_reports};
-};
-
-} // namespace
-
 bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& printer, const JobPages& pages)
 {
-    if (g_printing)
+    if (printJobRunning())
         return false;
-    const QScopedValueRollback<bool> running(g_printing, true);
+    const PrintJobMark running;
 
     JobProgress progress(parent, pages.pageCount);
     // A discarded job leaves its "no copies" on the printer: the next job must not inherit it.
@@ -187,14 +119,14 @@ bool printLabelsToDefaultPrinter(QWidget* parent, MessageService& messages, cons
                                  const QSizeF& paperMm, const JobPages& labels)
 {
 #ifdef KELVARO_HAVE_CUPS
-    if (g_printing)
+    if (printJobRunning())
         return false;
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (defaultPrinter.isNull()) {
         messages.prompt(parent, printtexts::noDefaultPrinter());
         return false;
     }
-    const QScopedValueRollback<bool> running(g_printing, true);
+    const PrintJobMark running;
     const QString printer = defaultPrinter.printerName();
 
     // The labels as our own PDF in a file of its own, handed to the scheduler in one job once

@@ -52,4 +52,27 @@ inline QString thermalCaption() { return QStringLiteral("热敏快递单模板")
 inline QString thermalSingle() { return QStringLiteral("单张打印【100*180】"); }
 inline QString thermalBatch() { return QStringLiteral("批量打印【100*180】"); }
 
+// 打印机 beside 直接打印 of the thermal windows, and its dialog.
+inline QString printerSetup() { return QStringLiteral("打印机"); }
+inline QString printerSetupTitle() { return QStringLiteral("标签打印机设置"); }
+inline QString printMethod() { return QStringLiteral("打印方式："); }
+inline QString methodSystemPrinter() { return QStringLiteral("系统打印机（默认打印机）"); }
+inline QString methodTspl() { return QStringLiteral("TSPL 指令（TSC、佳博、芯烨、汉印、得力等）"); }
+inline QString methodZpl() { return QStringLiteral("ZPL 指令（斑马及兼容机）"); }
+inline QString connection() { return QStringLiteral("连接方式："); }
+inline QString connectionQueue() { return QStringLiteral("系统打印队列"); }
+inline QString connectionDevice() { return QStringLiteral("USB 设备文件"); }
+inline QString connectionNetwork() { return QStringLiteral("网络（IP:端口）"); }
+inline QString printerAddress() { return QStringLiteral("打印机位置："); }
+inline QString queueHint() { return QStringLiteral("打印队列名，例如 Label"); }
+inline QString deviceHint() { return QStringLiteral("例如 /dev/usb/lp0"); }
+inline QString networkHint() { return QStringLiteral("例如 192.168.1.100:9100"); }
+inline QString resolution() { return QStringLiteral("分辨率："); }
+inline QString dpi(int dots) { return QStringLiteral("%1 dpi").arg(dots); }
+inline QString darkness() { return QStringLiteral("浓度："); }
+inline QString speed() { return QStringLiteral("速度："); }
+inline QString inchesPerSecond() { return QStringLiteral(" 英寸/秒"); }
+inline QString labelGap() { return QStringLiteral("标签间隙："); }
+inline QString millimetres() { return QStringLiteral(" 毫米"); }
+
 } // namespace kelvaro::printtexts

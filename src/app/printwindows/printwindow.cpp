@@ -1,5 +1,7 @@
 #include "printwindow.h"
 #include "previewwindow.h"
+#include "labelprinterdialog.h"
+#include "labelprinterjob.h"
 #include "printjob.h"
 #include "printtexts.h"
 
@@ -68,6 +70,11 @@ PrintWindow::Toolbar PrintWindow::buildToolbar(QWidget* parent, const ToolbarNam
                                             isBatch() ? printtexts::batchPreview() : printtexts::singlePreview(),
                                             artwork::Icon::Preview);
     QToolButton* closeButton = nextButton(names.closeButton, printtexts::closeWindow(), artwork::Icon::CloseWindow);
+    if (names.printerSetupButton) {
+        QToolButton* setupButton =
+            nextButton(names.printerSetupButton, printtexts::printerSetup(), artwork::Icon::ThermalPrint);
+        connect(setupButton, &QToolButton::clicked, this, &PrintWindow::printerSetup);
+    }
 
     const printwindow::PositionControls position =
         printwindow::buildPositionGroup(toolbar.panel, QRect(names.positionGroupLeft, 16, 435, 57),
@@ -178,10 +185,14 @@ void PrintWindow::printDirect()
     const Job thisJob = job();
     // Nothing printed (no printer, refused, cancelled, or a job of the program already
     // running): nothing else changes either.
-    const bool printed =
-        thisJob.output == Output::Labels
-            ? printLabelsToDefaultPrinter(this, m_messages, windowTitle(), thisJob.paperMm, thisJob.pages)
-            : printToDefaultPrinter(this, m_messages, windowTitle(), thisJob.paperMm, thisJob.pages);
+    bool printed = false;
+    if (thisJob.output == Output::Waybills) {
+        printed = printToDefaultPrinter(this, m_messages, windowTitle(), thisJob.paperMm, thisJob.pages);
+    } else if (const LabelPrinterChoice printer = savedLabelPrinterChoice(); printer.usesPrinterLanguage()) {
+        printed = printLabelsToLabelPrinter(this, m_messages, windowTitle(), printer, thisJob.pages);
+    } else {
+        printed = printLabelsToDefaultPrinter(this, m_messages, windowTitle(), thisJob.paperMm, thisJob.pages);
+    }
     if (!printed)
         return;
     // A batch run walks the book: afterwards the window shows its last recipient until the
@@ -191,6 +202,12 @@ void PrintWindow::printDirect()
     if (const BookQuery* book = m_recipients.batchQuery(); book && !book->readError().isEmpty())
         m_messages.error(this, book->readError());
     refreshView();
+}
+
+void PrintWindow::printerSetup()
+{
+    LabelPrinterDialog dialog(savedLabelPrinterChoice(), this);
+    dialog.exec();
 }
 
 void PrintWindow::preview()

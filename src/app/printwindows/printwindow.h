@@ -43,6 +43,7 @@ public:
     void preview();         // 单张预览 / 批量预览
     void shiftVertical();   // 确定 beside 上下移动
     void shiftHorizontal(); // 确定 beside 左右移动
+    void printerSetup();    // 打印机: how 直接打印 prints labels on this computer
 
     // A batch window re-reads its book whenever it becomes active: each time it is shown
     // and when the preview, the only window of its own it hands over to, closes.
@@ -57,12 +58,13 @@ protected:
     static QFont windowFont();
 
     // The object names of the toolbar's buttons, which differ from window to window. The
-    // buttons stand side by side from the left in this order; 设置字体 only where it is named.
+    // buttons stand side by side from the left in this order; 设置字体 and 打印机 only where named.
     struct ToolbarNames {
         const char* fontButton;
         const char* directPrintButton;
         const char* previewButton;
         const char* closeButton;
+        const char* printerSetupButton = nullptr; // 打印机, the label printer's settings
         int positionGroupLeft; // the group 调整打印位置
         const char* verticalShiftButton;
         const char* horizontalShiftButton;

@@ -33,7 +33,8 @@ ThermalPrintWindow::ThermalPrintWindow(TemplateWindow kind, MainBooks& books, Me
                                                   .directPrintButton = "SpeedButton5",
                                                   .previewButton = "SpeedButton1",
                                                   .closeButton = "SpeedButton2",
-                                                  .positionGroupLeft = 290,
+                                                  .printerSetupButton = "PrinterSetupButton",
+                                                  .positionGroupLeft = 302,
                                                   .verticalShiftButton = "SpeedButton3",
                                                   .horizontalShiftButton = "SpeedButton4"});
     column->addWidget(toolbar.panel);
