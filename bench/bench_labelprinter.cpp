@@ -73,9 +73,13 @@ Run timed(const QString& folder, const QStringList& command, const QString& outp
     const QString timeFile = folder + QStringLiteral("/time.txt");
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!output.isEmpty())
+    if (!output.isEmpty()) {
+        // The driver chain's log (every page) is not wanted; its exit status tells.
         p.setStandardOutputFile(output);
+        p.setStandardErrorFile(QProcess::nullDevice());
+    } else {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
     QElapsedTimer clock;
     clock.start();
     p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile} + command);
@@ -89,10 +93,12 @@ Run timed(const QString& folder, const QStringList& command, const QString& outp
     return run;
 }
 
+// The labels 直接打印 sends to a 203-dpi printer: in its language, or as the PDF for its driver.
 QStringList render(const QString& output)
 {
     return {QStringLiteral(KELVARO_EXECUTABLE_PATH), QStringLiteral("render"), QStringLiteral("--thermal"), QStringLiteral("--batch"),
-            QStringLiteral("--date"), QStringLiteral("2026-03-05"), QStringLiteral("-o"), output};
+            QStringLiteral("--date"), QStringLiteral("2026-03-05"), QStringLiteral("--dpi"), QStringLiteral("203"),
+            QStringLiteral("-o"), output};
 }
 
 struct Figure {
@@ -102,9 +108,18 @@ struct Figure {
     QString check;
 };
 
-// Labels a job's bytes hold: TSPL prints with PRINT, ZPL ends each with ^XZ.
+// Labels a job's bytes hold: TSPL prints with PRINT, ZPL ends each with ^XZ (the driver's
+// own ZPL has one more, which removes its graphic); a PDF's pages as pdfinfo counts them.
 int countLabels(const QString& file, const QByteArray& marker)
 {
+    if (marker.isEmpty()) {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        info.waitForFinished(60000);
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const qsizetype at = out.indexOf(QLatin1String("Pages:"));
+        return at < 0 ? -1 : out.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -122,8 +137,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
 
     QString ppd;
+    const QString cupsfilter =
+        QStandardPaths::findExecutable(QStringLiteral("cupsfilter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (peer) {
-        if (QStandardPaths::findExecutable(QStringLiteral("cupsfilter"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}).isEmpty() ||
+        if (cupsfilter.isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("ppdc")).isEmpty()) {
             std::fprintf(stderr, "bench_labelprinter: cupsfilter and ppdc are needed for the driver path (cups, cups-ppdc)\n");
             return 1;
@@ -179,10 +196,10 @@ int main(int argc, char** argv)
             continue;
         const QString pdf = folder + QStringLiteral("/labels.pdf");
         const QString driven = folder + QStringLiteral("/driver.zpl");
-        const Figure p = measure(QStringLiteral("kelvaro PDF"), runs, [&] { return timed(folder, render(pdf)); }, pdf, "/Type /Page\n");
+        const Figure p = measure(QStringLiteral("kelvaro PDF"), runs, [&] { return timed(folder, render(pdf)); }, pdf, {});
         const Figure d = measure(QStringLiteral("cupsfilter, Zebra ZPL driver"), 3, [&] {
             return timed(folder,
-                         {QStringLiteral("cupsfilter"), QStringLiteral("-p"), ppd, QStringLiteral("-m"), QStringLiteral("printer/foo"),
+                         {cupsfilter, QStringLiteral("-p"), ppd, QStringLiteral("-e"), QStringLiteral("-m"), QStringLiteral("printer/foo"),
                           QStringLiteral("-o"), QStringLiteral("media=Custom.100.01x180.45mm"), QStringLiteral("-o"),
                           QStringLiteral("Resolution=203dpi"), pdf},
                          driven);

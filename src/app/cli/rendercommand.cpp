@@ -11,6 +11,7 @@
 #include "books/statements.h"
 #include "printing/windowpages.h"
 #include "printing/pageoutput.h"
+#include "printing/labelprinter/labelprinterchoice.h"
 #include "printing/labelprinter/printerlanguage.h"
 #include "templates/catalogue.h"
 #include "templates/thermallabel.h"
@@ -159,11 +160,10 @@ RenderOptions parse(const QStringList& arguments)
     return o;
 }
 
-// How the label printer prints: what 直接打印 would send, at the window's computer's settings
-// where the command can read them.
+// How the label printer prints: as 直接打印 of the thermal windows sends it on this computer.
 LabelPrinterSettings printerSettings()
 {
-    return {};
+    return savedLabelPrinterChoice().jobSettings();
 }
 
 QString bookTitle(BookTable table)

@@ -9,35 +9,11 @@
 #include "printing/labelprinter/printerlanguage.h"
 
 #include <QScopeGuard>
-#include <QSettings>
 
 #include <atomic>
 #include <mutex>
 
 namespace kelvaro {
-
-namespace {
-
-// The computer's settings of the program, whatever the application's names say.
-QSettings programSettings()
-{
-    return QSettings(QSettings::UserScope, QStringLiteral("Kelvaro"), QStringLiteral("Kelvaro"));
-}
-
-} // namespace
-
-LabelPrinterChoice savedLabelPrinterChoice()
-{
-    QSettings settings = programSettings();
-    return readLabelPrinterChoice(settings);
-}
-
-void saveLabelPrinterChoice(const LabelPrinterChoice& choice)
-{
-    QSettings settings = programSettings();
-    writeLabelPrinterChoice(settings, choice);
-    settings.sync();
-}
 
 bool printLabelsToLabelPrinter(QWidget* parent, MessageService& messages, const QString& documentName,
                                const LabelPrinterChoice& choice, const JobPages& labels)

@@ -6,10 +6,6 @@
 
 namespace kelvaro {
 
-// The label printer chosen on this computer, kept in the user's settings.
-LabelPrinterChoice savedLabelPrinterChoice();
-void saveLabelPrinterChoice(const LabelPrinterChoice& choice);
-
 // 直接打印 of thermal labels in the label printer's own language (TSPL or ZPL), sent to its
 // destination as they are drawn, with the progress window and 取消 of every print job. A printer
 // that cannot be reached or stops taking data is told with the reason; returns true when the

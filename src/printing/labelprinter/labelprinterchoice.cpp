@@ -97,4 +97,27 @@ void writeLabelPrinterChoice(QSettings& settings, const LabelPrinterChoice& choi
     settings.endGroup();
 }
 
+namespace {
+
+// The computer's settings of the program, whatever the application's names say.
+QSettings programSettings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("Kelvaro"), QStringLiteral("Kelvaro"));
+}
+
+} // namespace
+
+LabelPrinterChoice savedLabelPrinterChoice()
+{
+    QSettings settings = programSettings();
+    return readLabelPrinterChoice(settings);
+}
+
+void saveLabelPrinterChoice(const LabelPrinterChoice& choice)
+{
+    QSettings settings = programSettings();
+    writeLabelPrinterChoice(settings, choice);
+    settings.sync();
+}
+
 } // namespace kelvaro

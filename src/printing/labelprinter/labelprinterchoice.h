@@ -26,4 +26,9 @@ struct LabelPrinterChoice {
 LabelPrinterChoice readLabelPrinterChoice(QSettings& settings);
 void writeLabelPrinterChoice(QSettings& settings, const LabelPrinterChoice& choice);
 
+// The label printer chosen on this computer, in the program's own settings of the user (the
+// window's 直接打印 and the command line's render read the same).
+LabelPrinterChoice savedLabelPrinterChoice();
+void saveLabelPrinterChoice(const LabelPrinterChoice& choice);
+
 } // namespace kelvaro
