@@ -1,12 +1,16 @@
 // 打印机 and 直接打印 of the thermal windows with a label printer: the dialog keeps the choice in
 // the computer's settings on 确定 only, and a batch goes out in TSPL to a network printer (a
-// listener on 127.0.0.1) as one job with a PRINT per row; a printer that is not there is told.
+// listener on 127.0.0.1) as one job with a PRINT per row, every barcode of it read back by
+// zxing-cpp and zbar; a printer that is not there is told.
 #include "printwindowfixture.h"
 
+#include "support/barcodescan.h"
 #include "support/rawlistener.h"
+#include "support/tsplreader.h"
 
 #include "app/printwindows/labelprinterjob.h"
 #include "app/printwindows/thermalprintwindow.h"
+#include "printing/labelprinter/labeldots.h"
 #include "printing/labelprinter/printertexts.h"
 
 #include <QComboBox>
@@ -137,7 +141,7 @@ void TestLabelPrinterWindow::batchGoesToTheNetworkPrinter_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("rows");
-    QTest::newRow("TPrdForm, recipients") << int(TemplateWindow::RecipientBatch) << 5;
+    QTest::newRow("TPrdForm, recipients") << int(TemplateWindow::RecipientBatch) << 20;
     QTest::newRow("TPerdForm, imports") << int(TemplateWindow::ImportBatch) << 3;
 }
 
@@ -164,6 +168,16 @@ void TestLabelPrinterWindow::batchGoesToTheNetworkPrinter()
     QCOMPARE(job.count("\r\nPRINT 1,1\r\n"), rows);
     QCOMPARE(job.count("\r\nCLS\r\n"), rows);
     QVERIFY(job.endsWith("PRINT 1,1\r\n"));
+    // Every barcode of every label the printer got reads in both decoders.
+    const test::TsplJob printed = test::readTspl(job, labelDotsSize(203));
+    QVERIFY2(printed.failure.isEmpty(), qPrintable(printed.failure));
+    QCOMPARE(printed.labels.size(), rows);
+    for (int i = 0; i < rows; ++i) {
+        const QString waybill = book[i].value(QStringLiteral("运单号"));
+        const test::BarcodeScan scan = test::scanImage(printed.labels[i], 203, {80.0});
+        QCOMPARE(scan.zxing, (QStringList{waybill, waybill}));
+        QCOMPARE(scan.zbar, (QStringList{waybill, waybill}));
+    }
 }
 
 void TestLabelPrinterWindow::unreachablePrinterIsTold()

@@ -99,6 +99,11 @@ BarcodeScan scanPdfPage(const QString& pdf, int page, int dpi, const QList<doubl
     return scanPage(poppler::rasterise(pdf, page, dpi), dpi, cutsMm);
 }
 
+BarcodeScan scanImage(const QImage& image, int dpi, const QList<double>& cutsMm)
+{
+    return scanPage(image.convertToFormat(QImage::Format_Grayscale8), dpi, cutsMm);
+}
+
 BarcodeScan scanPrintedPage(const QString& pdf, int page, int dpi, const QList<double>& cutsMm)
 {
     return scanPage(poppler::rasteriseAsPrinter(pdf, page, dpi), dpi, cutsMm);

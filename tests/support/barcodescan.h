@@ -20,6 +20,8 @@ struct BarcodeScan {
 // per image however often it appears, so it reads the page in parts cut at `cutsMm` from the
 // top. Empty image when pdftoppm failed.
 BarcodeScan scanPdfPage(const QString& pdf, int page, int dpi = 203, const QList<double>& cutsMm = {});
+// A label's image at `dpi`, scanned the same way.
+BarcodeScan scanImage(const QImage& image, int dpi, const QList<double>& cutsMm = {});
 // The same for a PDF sent to a printer of `dpi`, turned into dots as its driver does.
 BarcodeScan scanPrintedPage(const QString& pdf, int page, int dpi, const QList<double>& cutsMm = {});
 
