@@ -108,8 +108,8 @@ struct Figure {
     QString check;
 };
 
-// Labels a job's bytes hold: TSPL prints with PRINT, ZPL ends each with ^XZ (the driver's
-// own ZPL has one more, which removes its graphic); a PDF's pages as pdfinfo counts them.
+// Labels a job's bytes hold: TSPL prints with PRINT, ZPL ends each with ^XZ, the driver's ZPL
+// recalls its graphic with ^XG once a label; a PDF's pages as pdfinfo counts them.
 int countLabels(const QString& file, const QByteArray& marker)
 {
     if (marker.isEmpty()) {
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
                           QStringLiteral("-o"), QStringLiteral("media=Custom.100.01x180.45mm"), QStringLiteral("-o"),
                           QStringLiteral("Resolution=203dpi"), pdf},
                          driven);
-        }, driven, "^XZ");
+        }, driven, "^XG");
         if (p.seconds < 0 || d.seconds < 0) {
             std::fprintf(stderr, "bench_labelprinter: the driver path failed\n");
             return 1;

@@ -307,7 +307,7 @@ void paintLabel(QPainter& painter, const LabelLayout& label, const PaintOptions&
     }
     // The bars of each symbol last, over its cleared quiet zone, all in one fill.
     for (const LabelItem& item : label.items) {
-        if (item.bars.empty())
+        if (item.bars.empty() || options.barsSetByCaller)
             continue;
         if (quietZoneCoversMarks(label, item, screen)) {
             clearUnder(item.quietZone);

@@ -26,6 +26,9 @@ struct PaintOptions {
     // The resolution of the printer a PDF goes to, when it is known: a barcode's bars are then
     // drawn half of its dot narrower at either edge (see paintLabel).
     std::optional<int> printerDpi;
+    // The caller sets each barcode's bars itself (on a printer's whole dots), over its quiet
+    // zone: the painter leaves both out.
+    bool barsSetByCaller = false;
 };
 
 // Device units per layout px: the options' scale, or the device's resolution over 96 dpi.

@@ -116,6 +116,27 @@ private slots:
         QCOMPARE(labelDotsSize(dpi), dots);
     }
 
+    void dotsOfABatchAsOfOneLabel()
+    {
+        // A job draws its labels on buffers kept from one to the next: each comes out as if it
+        // were the only one, whatever the label before it left (long texts, a symbol, none).
+        RowValues wide = recipientRow(QStringLiteral("773012345678901"));
+        wide[QStringLiteral("地址")] = QStringLiteral("新疆维吾尔自治区乌鲁木齐市天山区解放北路一二三号四单元五楼");
+        wide[QStringLiteral("姓名")] = QStringLiteral("欧阳晓玲欧阳晓玲");
+        RowValues narrow = recipientRow(QString());
+        narrow[QStringLiteral("地址")] = QStringLiteral("北京");
+        narrow[QStringLiteral("姓名")] = QStringLiteral("王");
+        const QList<RowValues> rows = {wide, narrow, recipientRow(QStringLiteral("1")), wide, narrow};
+        for (int dpi : {203, 300}) {
+            LabelDots batch(dpi);
+            for (const RowValues& row : rows) {
+                const LabelLayout label = layoutLabel(thermalLabel(), senderRow(), row);
+                const QImage alone = labelDots(label, dpi);
+                QVERIFY(batch.draw(label) == alone);
+            }
+        }
+    }
+
     void tsplLabelsScan_data()
     {
         QTest::addColumn<int>("dpi");

@@ -30,7 +30,7 @@ const QString kName = QStringLiteral("姓名");
 // The printed page as a reference render of the same layout sees it.
 QImage reference(const PageLayout& page)
 {
-    return renderPageImage(page, PaintOptions{PageMode::Print, std::nullopt, nullptr, std::nullopt}, kDpi)
+    return renderPageImage(page, PaintOptions{PageMode::Print, std::nullopt, nullptr, std::nullopt, false}, kDpi)
         .convertToFormat(QImage::Format_Grayscale8);
 }
 

@@ -43,7 +43,7 @@ protected:
         painter.setClipRect(paper);
         painter.translate(paper.topLeft());
         painter.setRenderHint(QPainter::Antialiasing);
-        paintPage(painter, page, PaintOptions{PageMode::Print, m_view->m_scale, nullptr, std::nullopt});
+        paintPage(painter, page, PaintOptions{PageMode::Print, m_view->m_scale, nullptr, std::nullopt, false});
         painter.restore();
         if (!m_rendered) {
             m_rendered = true;

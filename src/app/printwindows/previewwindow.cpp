@@ -58,7 +58,7 @@ private:
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintPage(painter, m_pages.page(page), PaintOptions{PageMode::Print, scale, nullptr, std::nullopt});
+            paintPage(painter, m_pages.page(page), PaintOptions{PageMode::Print, scale, nullptr, std::nullopt, false});
             painter.setPen(Qt::gray);
             painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
         }

@@ -94,7 +94,7 @@ bool printWithProgress(QWidget* parent, MessageService& messages, QPrinter& prin
         const std::optional<int> dpi = printer.outputFormat() == QPrinter::NativeFormat
                                            ? defaultPrinterDpi(printer.printerName())
                                            : std::nullopt;
-        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr, dpi}, hooks);
+        outcome = printPages(printer, pages.make(), PaintOptions{PageMode::Print, std::nullopt, nullptr, dpi, false}, hooks);
         // CUPS keeps the scheduler's answer for the thread that handed over the job.
         refused = outcome == PrintOutcome::Printed && schedulerRefusedJob(printer);
     });

@@ -30,7 +30,7 @@ void TemplatePageView::paintEvent(QPaintEvent*)
     auto it = m_backgrounds.find(number);
     if (it == m_backgrounds.end())
         it = m_backgrounds.insert(number, drawBackgroundPicture(*m_page.waybill));
-    paintPage(painter, m_page, PaintOptions{PageMode::Screen, 1.0, &it.value(), std::nullopt});
+    paintPage(painter, m_page, PaintOptions{PageMode::Screen, 1.0, &it.value(), std::nullopt, false});
 }
 
 } // namespace kelvaro

@@ -23,7 +23,7 @@ void ThermalPageView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintLabel(painter, m_label, PaintOptions{PageMode::Screen, 1.0, nullptr, std::nullopt});
+    paintLabel(painter, m_label, PaintOptions{PageMode::Screen, 1.0, nullptr, std::nullopt, false});
 }
 
 } // namespace kelvaro

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kelvaro {
@@ -79,18 +80,24 @@ LabelDots::LabelDots(int dpi)
 
 const QImage& LabelDots::draw(const LabelLayout& label)
 {
-    // Only the rows where some item can leave ink are cleared, painted on and read: whatever
-    // lands elsewhere is never read, and is cleared before a later label reads its row.
+    // Only where some item can leave ink is the page cleared, painted on and read: whatever
+    // lands elsewhere is never read, and is cleared before a later label reads it. Per row,
+    // the span of dots between the first and the last such place.
     const double scale = dotsPerPx(m_dpi);
     const int height = m_grey.height();
-    std::vector<char> inked(size_t(height), 0);
+    const int width = m_grey.width();
+    std::vector<std::pair<int, int>> spans(size_t(height), {width, 0}); // [first, last)
     const auto mark = [&](const QRectF& r) {
         if (r.isEmpty())
             return;
         const int top = std::max(0, int(std::floor(r.top() * scale)) - kMarginDots);
         const int bottom = std::min(height, int(std::ceil(r.bottom() * scale)) + kMarginDots);
-        for (int y = top; y < bottom; ++y)
-            inked[size_t(y)] = 1;
+        const int left = std::max(0, int(std::floor(r.left() * scale)) - kMarginDots);
+        const int right = std::min(width, int(std::ceil(r.right() * scale)) + kMarginDots);
+        for (int y = top; y < bottom; ++y) {
+            spans[size_t(y)].first = std::min(spans[size_t(y)].first, left);
+            spans[size_t(y)].second = std::max(spans[size_t(y)].second, right);
+        }
     };
     for (const LabelItem& item : label.items) {
         mark(item.ink);
@@ -98,14 +105,23 @@ const QImage& LabelDots::draw(const LabelLayout& label)
         if (item.kind() == LabelKind::Rule)
             mark(LabelItem::ruleOf(item.box));
     }
-    const qsizetype rowBytes = m_grey.bytesPerLine();
-    for (int y = 0; y < height; ++y)
-        if (inked[size_t(y)])
-            std::memset(m_grey.scanLine(y), 255, size_t(rowBytes));
+    // Whole bytes of dots: a span starts and ends where a byte of the 1-bit row does.
+    for (auto& [first, last] : spans) {
+        if (first < last) {
+            first = first / 8 * 8;
+            last = std::min(width, (last + 7) / 8 * 8);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto [first, last] = spans[size_t(y)];
+        if (first < last)
+            std::fill_n(reinterpret_cast<quint32*>(m_grey.scanLine(y)) + first, last - first, 0xffffffffu);
+    }
     {
         QPainter painter(&m_grey);
         PaintOptions options;
         options.scale = scale;
+        options.barsSetByCaller = true;
         paintLabel(painter, label, options);
     }
     for (const LabelItem& item : label.items)
@@ -115,14 +131,13 @@ const QImage& LabelDots::draw(const LabelLayout& label)
     // A dot is black where the page is darker than half grey (black on white: any channel
     // tells). Most of a label is white, eight dots at a time.
     std::memset(m_dots.bits(), 0, size_t(m_dots.sizeInBytes()));
-    const int width = m_grey.width();
-    const int bytes = (width + 7) / 8;
     for (int y = 0; y < height; ++y) {
-        if (!inked[size_t(y)])
+        const auto [first, last] = spans[size_t(y)];
+        if (first >= last)
             continue;
         const quint32* in = reinterpret_cast<const quint32*>(m_grey.constScanLine(y));
         uchar* out = m_dots.scanLine(y);
-        for (int b = 0; b < bytes; ++b) {
+        for (int b = first / 8; b * 8 < last; ++b) {
             const int count = std::min(8, width - b * 8);
             const quint32* eight = in + b * 8;
             quint32 all = 0xffffffffu;
