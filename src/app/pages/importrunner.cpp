@@ -28,7 +28,14 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { show(); });
         m_timer.start(delayMs);
     }
-    ~ProgressWindow() override { delete m_dialog; }
+    ~ProgressWindow() override
+    {
+        // The dialog's own destruction hides it: that is not a cancel, and by then it is no
+        // longer a progress dialog to compare with.
+        if (m_dialog)
+            m_dialog->removeEventFilter(this);
+        delete m_dialog;
+    }
 
     // Shows how far the import is, once the window is up.
     void update(ImportProgress::Stage stage, qint64 done, qint64 total)
