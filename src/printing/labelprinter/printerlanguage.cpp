@@ -103,21 +103,37 @@ void appendRun(QByteArray& out, char digit, int count)
     }
 }
 
-void appendRow(QByteArray& out, const char* hex, int length)
+// One row's hex digits, a digit a half byte, in runs; a row ending in white or black ends with
+// ',' or '!' instead of its last run.
+void appendRow(QByteArray& out, const uchar* row, int bytes)
 {
-    int end = length;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto digit = [row](int i) { return (i & 1) ? (row[i >> 1] & 15) : (row[i >> 1] >> 4); };
+    int end = bytes * 2;
     char ending = 0;
-    if (hex[end - 1] == '0' || hex[end - 1] == 'F') {
-        const char last = hex[end - 1];
-        while (end > 0 && hex[end - 1] == last)
+    const int last = digit(end - 1);
+    if (last == 0 || last == 15) {
+        while (end > 0 && digit(end - 1) == last)
             --end;
-        ending = last == '0' ? ',' : '!';
+        ending = last == 0 ? ',' : '!';
     }
     for (int i = 0; i < end;) {
+        const int value = digit(i);
+        const bool plain = value == 0 || value == 15;
+        const uchar same = uchar(value * 17);
         int j = i + 1;
-        while (j < end && hex[j] == hex[i])
-            ++j;
-        appendRun(out, hex[i], j - i);
+        for (;;) {
+            // Whole bytes of white or black at a time, where a byte begins.
+            if (plain && (j & 1) == 0)
+                while (j + 1 < end && row[j >> 1] == same)
+                    j += 2;
+            if (j < end && digit(j) == value) {
+                ++j;
+                continue;
+            }
+            break;
+        }
+        appendRun(out, kHex[value], j - i);
         i = j;
     }
     if (ending)
@@ -175,25 +191,16 @@ QByteArray PrinterLanguageWriter::end() const
 QByteArray zplCompressedRows(const QImage& dots)
 {
     const int bytesPerRow = (dots.width() + 7) / 8;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray out;
     out.reserve(16 * 1024);
-    QByteArray hex(bytesPerRow * 2, '0');
     for (int y = 0; y < dots.height(); ++y) {
         const uchar* row = dots.constScanLine(y);
-        if (y > 0 && std::memcmp(row, dots.constScanLine(y - 1), size_t(bytesPerRow)) == 0) {
+        if (y > 0 && std::memcmp(row, dots.constScanLine(y - 1), size_t(bytesPerRow)) == 0)
             out += ':';
-            continue;
-        }
-        if (blankRow(row, bytesPerRow)) {
+        else if (blankRow(row, bytesPerRow))
             out += ',';
-            continue;
-        }
-        for (int b = 0; b < bytesPerRow; ++b) {
-            hex[2 * b] = kHex[row[b] >> 4];
-            hex[2 * b + 1] = kHex[row[b] & 15];
-        }
-        appendRow(out, hex.constData(), int(hex.size()));
+        else
+            appendRow(out, row, bytesPerRow);
     }
     return out;
 }
