@@ -10,6 +10,7 @@
 //
 // usage: bench_labelprinter [RUNS] [--no-peer]
 #include "bookdata.h"
+#include "timedrun.h"
 
 #include "books/databaseerror.h"
 #include "books/sqlite/connection.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,38 +60,8 @@ bool makeBook(const QString& path, int rows)
     return true;
 }
 
-struct Run {
-    double seconds = 0;
-    long peakKb = 0;
-    bool ok = false;
-};
-
-// A command, start to exit, under GNU time: wall time and the peak memory of the largest of
-// its processes. Standard output goes to `output` when given.
-Run timed(const QString& folder, const QStringList& command, const QString& output = {})
-{
-    const QString timeFile = folder + QStringLiteral("/time.txt");
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    if (!output.isEmpty()) {
-        // The driver chain's log (every page) is not wanted; its exit status tells.
-        p.setStandardOutputFile(output);
-        p.setStandardErrorFile(QProcess::nullDevice());
-    } else {
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile} + command);
-    const bool finished = p.waitForFinished(1800000);
-    Run run;
-    run.seconds = clock.nsecsElapsed() / 1e9;
-    QFile t(timeFile);
-    if (t.open(QIODevice::ReadOnly))
-        run.peakKb = QString::fromLatin1(t.readAll()).trimmed().split(QLatin1Char('\n')).last().toLong();
-    run.ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return run;
-}
+using kelvaro::bench::timedRun;
+using Run = kelvaro::bench::TimedRun;
 
 // The labels 直接打印 sends to a 203-dpi printer: in its language, or as the PDF for its driver.
 QStringList render(const QString& output)
@@ -186,8 +156,8 @@ int main(int argc, char** argv)
         };
         const QString tspl = folder + QStringLiteral("/labels.tspl");
         const QString zpl = folder + QStringLiteral("/labels.zpl");
-        const Figure t = measure(QStringLiteral("kelvaro TSPL"), runs, [&] { return timed(folder, render(tspl)); }, tspl, "PRINT 1,1");
-        const Figure z = measure(QStringLiteral("kelvaro ZPL"), runs, [&] { return timed(folder, render(zpl)); }, zpl, "^XZ");
+        const Figure t = measure(QStringLiteral("kelvaro TSPL"), runs, [&] { return timedRun(folder, render(tspl)); }, tspl, "PRINT 1,1");
+        const Figure z = measure(QStringLiteral("kelvaro ZPL"), runs, [&] { return timedRun(folder, render(zpl)); }, zpl, "^XZ");
         if (t.seconds < 0 || z.seconds < 0) {
             std::fprintf(stderr, "bench_labelprinter: kelvaro render failed\n");
             return 1;
@@ -196,9 +166,9 @@ int main(int argc, char** argv)
             continue;
         const QString pdf = folder + QStringLiteral("/labels.pdf");
         const QString driven = folder + QStringLiteral("/driver.zpl");
-        const Figure p = measure(QStringLiteral("kelvaro PDF"), runs, [&] { return timed(folder, render(pdf)); }, pdf, {});
+        const Figure p = measure(QStringLiteral("kelvaro PDF"), runs, [&] { return timedRun(folder, render(pdf)); }, pdf, {});
         const Figure d = measure(QStringLiteral("cupsfilter, Zebra ZPL driver"), 3, [&] {
-            return timed(folder,
+            return timedRun(folder,
                          {cupsfilter, QStringLiteral("-p"), ppd, QStringLiteral("-e"), QStringLiteral("-m"), QStringLiteral("printer/foo"),
                           QStringLiteral("-o"), QStringLiteral("media=Custom.100.01x180.45mm"), QStringLiteral("-o"),
                           QStringLiteral("Resolution=203dpi"), pdf},

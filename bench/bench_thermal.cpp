@@ -10,6 +10,7 @@
 // usage: bench_thermal [RUNS] [--no-peer]
 //        bench_thermal --csv FILE   writes the rows glabels merges and ends (for run.sh alone)
 #include "bookdata.h"
+#include "timedrun.h"
 
 #include "books/databaseerror.h"
 #include "books/sqlite/connection.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,33 +97,14 @@ bool makeBook(const QString& path, const QList<QStringList>& csv, int rows, cons
     return true;
 }
 
-struct Run {
-    double seconds = 0;
-    long peakKb = 0;
-    bool ok = false;
-};
+using Run = kelvaro::bench::TimedRun;
 
 // The whole program, start to exit, timed; its peak memory from GNU time.
 Run runKelvaro(const QString& folder)
 {
-    const QString timeFile = folder + QStringLiteral("/time.txt");
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile,
-                                              QStringLiteral(KELVARO_EXECUTABLE_PATH), QStringLiteral("render"),
-                                              QStringLiteral("--thermal"), QStringLiteral("--batch"), QStringLiteral("--date"),
-                                              QStringLiteral("2026-03-05"), QStringLiteral("-o"), QStringLiteral("labels.pdf")});
-    const bool finished = p.waitForFinished(600000);
-    Run run;
-    run.seconds = clock.nsecsElapsed() / 1e9;
-    QFile t(timeFile);
-    if (t.open(QIODevice::ReadOnly))
-        run.peakKb = QString::fromLatin1(t.readAll()).trimmed().split(QLatin1Char('\n')).last().toLong();
-    run.ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return run;
+    return kelvaro::bench::timedRun(folder, {QStringLiteral(KELVARO_EXECUTABLE_PATH), QStringLiteral("render"),
+                                             QStringLiteral("--thermal"), QStringLiteral("--batch"), QStringLiteral("--date"),
+                                             QStringLiteral("2026-03-05"), QStringLiteral("-o"), QStringLiteral("labels.pdf")});
 }
 
 QString runTool(const QString& program, const QStringList& arguments)

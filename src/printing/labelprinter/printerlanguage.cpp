@@ -140,6 +140,35 @@ void appendRow(QByteArray& out, const uchar* row, int bytes)
         out += ending;
 }
 
+// What comes before the first label.
+QByteArray jobStart(const LabelPrinterSettings& settings)
+{
+    const QSizeF mm = LabelLayout::paperSizeMm();
+    if (settings.language == PrinterLanguage::Tspl) {
+        return "SIZE " + number(mm.width()) + " mm," + number(mm.height()) + " mm\r\n" +
+               "GAP " + number(settings.gapMm) + " mm,0 mm\r\n" +
+               "DENSITY " + QByteArray::number(settings.darkness) + "\r\n" +
+               "SPEED " + QByteArray::number(settings.speed) + "\r\n" +
+               "DIRECTION 0,0\r\nREFERENCE 0,0\r\n";
+    }
+    // Darkness is the printer's own setting, kept until changed again.
+    return "~SD" + QByteArray::number(settings.darkness * 2).rightJustified(2, '0') + '\n';
+}
+
+// One label's dots, printed once.
+QByteArray labelBytes(const LabelPrinterSettings& settings, const QImage& dots)
+{
+    if (settings.language == PrinterLanguage::Tspl)
+        return tsplLabel(dots);
+    const int bytesPerRow = (dots.width() + 7) / 8;
+    const QByteArray total = QByteArray::number(qsizetype(bytesPerRow) * dots.height());
+    // Labels with gaps between them are found by the media sensor; without, the length counts.
+    const QByteArray media = settings.gapMm > 0 ? "^MNY" : "^MNN";
+    return "^XA" + media + "^PW" + QByteArray::number(dots.width()) + "^LL" + QByteArray::number(dots.height()) +
+           "^LH0,0^PR" + QByteArray::number(settings.speed) + "^FO0,0^GFA," + total + ',' + total + ',' +
+           QByteArray::number(bytesPerRow) + ',' + zplCompressedRows(dots) + "^FS^PQ1^XZ\n";
+}
+
 } // namespace
 
 LabelPrinterSettings LabelPrinterSettings::bounded() const
@@ -152,40 +181,6 @@ LabelPrinterSettings LabelPrinterSettings::bounded() const
     if (!(s.gapMm >= 0)) // NaN
         s.gapMm = 2.0;
     return s;
-}
-
-PrinterLanguageWriter::PrinterLanguageWriter(const LabelPrinterSettings& settings) : m_settings(settings.bounded()) {}
-
-QByteArray PrinterLanguageWriter::begin() const
-{
-    const QSizeF mm = LabelLayout::paperSizeMm();
-    if (m_settings.language == PrinterLanguage::Tspl) {
-        return "SIZE " + number(mm.width()) + " mm," + number(mm.height()) + " mm\r\n" +
-               "GAP " + number(m_settings.gapMm) + " mm,0 mm\r\n" +
-               "DENSITY " + QByteArray::number(m_settings.darkness) + "\r\n" +
-               "SPEED " + QByteArray::number(m_settings.speed) + "\r\n" +
-               "DIRECTION 0,0\r\nREFERENCE 0,0\r\n";
-    }
-    // Darkness is the printer's own setting, kept until changed again.
-    return "~SD" + QByteArray::number(m_settings.darkness * 2).rightJustified(2, '0') + '\n';
-}
-
-QByteArray PrinterLanguageWriter::label(const QImage& dots) const
-{
-    if (m_settings.language == PrinterLanguage::Tspl)
-        return tsplLabel(dots);
-    const int bytesPerRow = (dots.width() + 7) / 8;
-    const QByteArray total = QByteArray::number(qsizetype(bytesPerRow) * dots.height());
-    // Labels with gaps between them are found by the media sensor; without, the length counts.
-    const QByteArray media = m_settings.gapMm > 0 ? "^MNY" : "^MNN";
-    return "^XA" + media + "^PW" + QByteArray::number(dots.width()) + "^LL" + QByteArray::number(dots.height()) +
-           "^LH0,0^PR" + QByteArray::number(m_settings.speed) + "^FO0,0^GFA," + total + ',' + total + ',' +
-           QByteArray::number(bytesPerRow) + ',' + zplCompressedRows(dots) + "^FS^PQ1^XZ\n";
-}
-
-QByteArray PrinterLanguageWriter::end() const
-{
-    return {};
 }
 
 QByteArray zplCompressedRows(const QImage& dots)
@@ -208,9 +203,9 @@ QByteArray zplCompressedRows(const QImage& dots)
 PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, const LabelPrinterSettings& settings,
                                   const PrintHooks& hooks)
 {
-    const PrinterLanguageWriter writer(settings);
-    LabelDots dots(settings.bounded().dpi);
-    const auto send = [&out](const QByteArray& bytes) { return bytes.isEmpty() || out.write(bytes) == bytes.size(); };
+    const LabelPrinterSettings bounded = settings.bounded();
+    LabelDots dots(bounded.dpi);
+    const auto send = [&out](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
     const auto stop = [&](PrintOutcome outcome) {
         if (hooks.abandon)
             hooks.abandon();
@@ -218,7 +213,7 @@ PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, con
     };
     if (!out.isWritable())
         return PrintOutcome::CannotStart;
-    if (!send(writer.begin()))
+    if (!send(jobStart(bounded)))
         return stop(PrintOutcome::PageFailed);
     for (int i = 0; i < labels.pageCount; ++i) {
         QByteArray bytes;
@@ -227,7 +222,7 @@ PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, con
             const LabelLayout* label = std::get_if<LabelLayout>(&page);
             if (!label)
                 return stop(PrintOutcome::PageFailed);
-            bytes = writer.label(dots.draw(*label));
+            bytes = labelBytes(bounded, dots.draw(*label));
         } catch (const std::exception&) {
             return stop(PrintOutcome::PageFailed);
         }
@@ -236,8 +231,6 @@ PrintOutcome writePrinterLanguage(QIODevice& out, const PrintSource& labels, con
         if (hooks.pageDone && !hooks.pageDone(i + 1))
             return stop(PrintOutcome::Stopped);
     }
-    if (!send(writer.end()))
-        return stop(PrintOutcome::PageFailed);
     return PrintOutcome::Printed;
 }
 

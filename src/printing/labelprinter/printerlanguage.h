@@ -29,19 +29,6 @@ struct LabelPrinterSettings {
     LabelPrinterSettings bounded() const;
 };
 
-// The bytes of a job: what comes before the first label, each label, what ends the job.
-class PrinterLanguageWriter {
-public:
-    explicit PrinterLanguageWriter(const LabelPrinterSettings& settings);
-    QByteArray begin() const;
-    // One label's dots (labelDots()), printed once.
-    QByteArray label(const QImage& dots) const;
-    QByteArray end() const;
-
-private:
-    LabelPrinterSettings m_settings;
-};
-
 // ZPL's ASCII compression of one graphic field's rows (hex digits, runs counted in letters,
 // ',' and '!' for a row ending in white or black, ':' for a row like the one before).
 QByteArray zplCompressedRows(const QImage& dots);
